@@ -46,10 +46,10 @@ void CheckBookmarkedDeletes(TDataSet* DataSet, const std::vector<TBookmark>& Boo
         try {
             if (!at.empty() && DataSet->BookmarkValid(at)) DataSet->GotoBookmark(at);
         } catch (...) {
-            DataSet->EnableControls();
+            if (alive) DataSet->EnableControls();
             throw;
         }
-        DataSet->EnableControls();
+        if (alive) DataSet->EnableControls();
     };
     try {
         for (std::size_t i = 0; i < Bookmarks.size(); ++i) {
@@ -67,6 +67,7 @@ void CheckBookmarkedDeletes(TDataSet* DataSet, const std::vector<TBookmark>& Boo
         throw;
     }
     finish();
+    if (!alive) Abort();  // freed by the scroll back
 }
 
 void DeleteWrittenRecords(TDataSet* DataSet, const std::vector<TBookmark>& Bookmarks, bool& Written) {

@@ -793,7 +793,7 @@ TEST(FilterExpr, DeepNestingIsRefusedAndLongOrListsStayShallow) {
 // A delete's own handler may close the window that owns the table (the table freed with it): the
 // delete, or the delete of several marked records, ends there, reading nothing of the freed table.
 TEST(DataSetFreedByItsDelete, TheDeleteEndsThereQuietly) {
-    enum class TFrees { AfterDelete, AfterScrollOnceOneWent, FirstAfterScroll, BeforeDelete };
+    enum class TFrees { AfterDelete, AfterScrollOnceOneWent, FirstAfterScroll, ScrollBack, BeforeDelete };
     enum class TVia { Delete, WrittenRecords, CheckedDeletes };
     struct TCase {
         const char* Name;
@@ -809,6 +809,7 @@ TEST(DataSetFreedByItsDelete, TheDeleteEndsThereQuietly) {
         {"AfterScroll on the first mark", TFrees::FirstAfterScroll, TVia::WrittenRecords, 0},
         {"BeforeDelete of a mark", TFrees::BeforeDelete, TVia::CheckedDeletes, 0},
         {"AfterScroll on the first mark, checked", TFrees::FirstAfterScroll, TVia::CheckedDeletes, 0},
+        {"AfterScroll back to where the cursor stood, checked", TFrees::ScrollBack, TVia::CheckedDeletes, 0},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -833,8 +834,12 @@ TEST(DataSetFreedByItsDelete, TheDeleteEndsThereQuietly) {
             ++heard;
             if (c.Frees == TFrees::AfterDelete) close();
         };
+        int scrolls = 0;
         ds->AfterScroll = [&](TDataSet*) {
-            if (c.Frees == TFrees::FirstAfterScroll || (c.Frees == TFrees::AfterScrollOnceOneWent && heard > 0)) close();
+            ++scrolls;  // the scroll back comes after one to each mark
+            if (c.Frees == TFrees::FirstAfterScroll || (c.Frees == TFrees::AfterScrollOnceOneWent && heard > 0) ||
+                (c.Frees == TFrees::ScrollBack && scrolls == int(marks.size()) + 1))
+                close();
         };
         ds->BeforeDelete = [&](TDataSet*) {
             if (c.Frees == TFrees::BeforeDelete) close();
