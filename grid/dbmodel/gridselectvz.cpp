@@ -163,6 +163,9 @@ std::vector<TBookmark> TDBGridVzSelectionRect::Rows(TDataSet* DataSet) {
     const TBookmark Top = TopRow();
     const TBookmark Bottom = BottomRow();
     if (!DataSet->BookmarkValid(Top) || !DataSet->BookmarkValid(Bottom)) return Rows;
+    // A scroll handler may free the data set (it closes the window owning it, the grid and this
+    // rectangle with it): the walk ends there and hands back no records.
+    const TWeakRef<TDataSet> Alive(DataSet);
     if (const std::vector<int> Rank = FGrid->SelShownRanks(); !Rank.empty()) {
         // The records the grid shows between the corners, in the order it shows them: each record's
         // place is read once (a comparison of two records of one shut group walks the tree).
@@ -174,21 +177,23 @@ std::vector<TBookmark> TDBGridVzSelectionRect::Rows(TDataSet* DataSet) {
         const int From = RankOf(Top), To = RankOf(Bottom);
         if (From >= 0 && To >= 0) {
             std::vector<std::pair<int, TBookmark>> Shown;
-            for (DataSet->First(); !DataSet->Eof(); DataSet->Next()) {
+            for (DataSet->First(); Alive && !DataSet->Eof(); DataSet->Next()) {
                 TBookmark Row = DataSet->Bookmark();
                 const int At = RankOf(Row);
                 if (At >= From && At <= To) Shown.emplace_back(At, std::move(Row));
             }
+            if (!Alive) return {};
             std::sort(Shown.begin(), Shown.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
             Rows.reserve(Shown.size());
             for (auto& S : Shown) Rows.push_back(std::move(S.second));
             return Rows;
         }
     }
-    for (DataSet->GotoBookmark(Top); !DataSet->Eof(); DataSet->Next()) {
+    for (DataSet->GotoBookmark(Top); Alive && !DataSet->Eof(); DataSet->Next()) {
         Rows.push_back(DataSet->Bookmark());
         if (DataSet->CompareBookmarks(Rows.back(), Bottom) == 0) break;
     }
+    if (!Alive) return {};
     return Rows;
 }
 

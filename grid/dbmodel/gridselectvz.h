@@ -155,7 +155,8 @@ public:
     int RightCol();
     // The records of the rectangle in DataSet, top to bottom, as the grid shows them: none when its
     // first or last record is no longer in the data (deleted, or hidden by a filter), since the grid
-    // then shows no rectangle at all. Moves the cursor.
+    // then shows no rectangle at all, and none when a scroll handler frees DataSet on the way.
+    // Moves the cursor.
     std::vector<TBookmark> Rows(TDataSet* DataSet);
     void Clear();
     // Anchors a new rectangle at the cell, or (AddSel with an anchor) moves its far corner there.

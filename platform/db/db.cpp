@@ -36,22 +36,28 @@ IBatchDelete::~IBatchDelete() = default;
 void CheckBookmarkedDeletes(TDataSet* DataSet, const std::vector<TBookmark>& Bookmarks) {
     if (!DataSet->BeforeDelete || Bookmarks.empty()) return;
     const TBookmark at = DataSet->GetBookmark();
+    // A BeforeDelete or AfterScroll may free the data set (it closes the window owning it): the
+    // check ends there with an Abort, so that the caller writes no deletes for a data set that went.
+    const TWeakRef<TDataSet> alive(DataSet);
     DataSet->DisableControls();
     auto finish = [&] {
+        if (!alive) return;
         DataSet->FBatchDeleteIndex = -1;
         try {
             if (!at.empty() && DataSet->BookmarkValid(at)) DataSet->GotoBookmark(at);
         } catch (...) {
-            DataSet->EnableControls();
+            if (alive) DataSet->EnableControls();
             throw;
         }
-        DataSet->EnableControls();
+        if (alive) DataSet->EnableControls();
     };
     try {
         for (std::size_t i = 0; i < Bookmarks.size(); ++i) {
             DataSet->FBatchDeleteIndex = static_cast<int>(i);
             DataSet->GotoBookmark(Bookmarks[i]);
+            if (!alive) Abort();
             DataSet->DoBeforeDelete();
+            if (!alive) Abort();
         }
     } catch (...) {
         try {
@@ -61,13 +67,18 @@ void CheckBookmarkedDeletes(TDataSet* DataSet, const std::vector<TBookmark>& Boo
         throw;
     }
     finish();
+    if (!alive) Abort();  // freed by the scroll back
 }
 
 void DeleteWrittenRecords(TDataSet* DataSet, const std::vector<TBookmark>& Bookmarks, bool& Written) {
     const bool was = Written;
     Written = true;
+    // An AfterDelete or AfterScroll may free the data set (Written with it): the records left stay
+    // where they are and nothing of the data set is touched again.
+    const TWeakRef<TDataSet> alive(DataSet);
     DataSet->DisableControls();
     auto finish = [&] {
+        if (!alive) return;
         Written = was;
         DataSet->FBeforeDeleteRun = false;
         DataSet->EnableControls();
@@ -75,8 +86,10 @@ void DeleteWrittenRecords(TDataSet* DataSet, const std::vector<TBookmark>& Bookm
     try {
         for (const TBookmark& bm : Bookmarks) {
             DataSet->GotoBookmark(bm);
+            if (!alive) return;
             DataSet->FBeforeDeleteRun = true;
             DataSet->Delete();
+            if (!alive) return;
         }
     } catch (...) {
         finish();
@@ -907,6 +920,13 @@ void TDataSet::EndStepIfClosed() {
     if (!Active()) Abort();
 }
 
+void TDataSet::RunBeforeStep(const TDataSetNotifyEvent& Handler) {
+    const TAlive alive(this);
+    Handler(this);
+    if (!alive) Abort();
+    EndStepIfClosed();
+}
+
 void TDataSet::CheckCanModify() {
     if (!CanModify()) DatabaseError(QString::fromLatin1(DbConsts::SDataSetReadOnly), this);
 }
@@ -1066,13 +1086,17 @@ void TDataSet::Delete() {
     if (!Active()) return;
     SetState(dsBrowse);
     Resync({});
+    // An AfterDelete that frees the dataset (it closes the window owning it) ends the delete there:
+    // no scroll is heard after it and nothing of the dataset is touched again.
+    const TWeakRef<TDataSet> self(this);
     const bool was = std::exchange(FDeletedRecordChecked, checked);
     try {
         DoAfterDelete();
     } catch (...) {
-        FDeletedRecordChecked = was;
+        if (self) FDeletedRecordChecked = was;
         throw;
     }
+    if (!self) return;
     FDeletedRecordChecked = was;
     DoAfterScroll();
 }

@@ -448,23 +448,26 @@ protected:
     // A Before* handler that closed the dataset ends the step there (silently, as Abort does):
     // what follows would work on the record buffers the close freed.
     void EndStepIfClosed();
+    // Runs such a handler: one that closed the dataset, or freed it (it closed the window owning
+    // it), ends the step there, touching nothing of a freed dataset.
+    void RunBeforeStep(const TDataSetNotifyEvent& Handler);
     void DoBeforeOpen() { if (BeforeOpen) BeforeOpen(this); }
     void DoAfterOpen() { if (AfterOpen) AfterOpen(this); }
     void DoBeforeClose() { if (BeforeClose) BeforeClose(this); }
     void DoAfterClose() { if (AfterClose) AfterClose(this); }
-    void DoBeforeInsert() { if (BeforeInsert) { BeforeInsert(this); EndStepIfClosed(); } }
+    void DoBeforeInsert() { if (BeforeInsert) RunBeforeStep(BeforeInsert); }
     void DoAfterInsert() { if (AfterInsert) AfterInsert(this); }
-    void DoBeforeEdit() { if (BeforeEdit) { BeforeEdit(this); EndStepIfClosed(); } }
+    void DoBeforeEdit() { if (BeforeEdit) RunBeforeStep(BeforeEdit); }
     void DoAfterEdit() { if (AfterEdit) AfterEdit(this); }
-    void DoBeforePost() { if (BeforePost) { BeforePost(this); EndStepIfClosed(); } }
+    void DoBeforePost() { if (BeforePost) RunBeforeStep(BeforePost); }
     void DoAfterPost() { if (AfterPost) AfterPost(this); }
-    void DoBeforeCancel() { if (BeforeCancel) { BeforeCancel(this); EndStepIfClosed(); } }
+    void DoBeforeCancel() { if (BeforeCancel) RunBeforeStep(BeforeCancel); }
     void DoAfterCancel() { if (AfterCancel) AfterCancel(this); }
-    void DoBeforeDelete() { if (BeforeDelete) { BeforeDelete(this); EndStepIfClosed(); } }
+    void DoBeforeDelete() { if (BeforeDelete) RunBeforeStep(BeforeDelete); }
     void DoAfterDelete() { if (AfterDelete) AfterDelete(this); }
-    void DoBeforeScroll() { if (BeforeScroll) { BeforeScroll(this); EndStepIfClosed(); } }
+    void DoBeforeScroll() { if (BeforeScroll) RunBeforeStep(BeforeScroll); }
     void DoAfterScroll() { if (AfterScroll) AfterScroll(this); }
-    void DoBeforeRefresh() { if (BeforeRefresh) { BeforeRefresh(this); EndStepIfClosed(); } }
+    void DoBeforeRefresh() { if (BeforeRefresh) RunBeforeStep(BeforeRefresh); }
     void DoAfterRefresh() { if (AfterRefresh) AfterRefresh(this); }
 
     // The ring and the window (the framework's protected fields).

@@ -64,6 +64,7 @@ struct StandInSelectionGrid : ISelectionHostGridVz {
     TOwned<TBookmarkListVz> Rows;
     TOwned<TDBGridVzSelection> Selection;
     std::vector<StandInColumn> Columns = std::vector<StandInColumn>(6);
+    std::vector<int> ShownRanks;  // each record's place in the grid's own order; empty: the table's
     bool LinkActive = true;
     bool Destroying = false;
     int Changes = 0;
@@ -79,6 +80,9 @@ struct StandInSelectionGrid : ISelectionHostGridVz {
     TDBGridVzSelection* SelSelection() override { return Selection.get(); }
     TBookmarkListVz* SelSelectedRows() override { return Rows.get(); }
     TDataSet* SelDataSet() override { return T.get(); }
+    // A grid that shows its rows in an order of its own (grouped) reads the table in place.
+    IMemTableVz* SelMemTable() override { return ShownRanks.empty() ? nullptr : T.get(); }
+    std::vector<int> SelShownRanks() override { return ShownRanks; }
     bool SelDataLinkActive() override { return LinkActive && T->Active(); }
     bool SelDestroying() override { return Destroying; }
     // A column that left the grid has no index.
@@ -365,6 +369,34 @@ TEST(SelectionModel, AnOperationWhoseNoticeFreesTheGridEndsThere) {
         EXPECT_EQ(notices, 1) << "nothing is told after the grid went";
         if (!freed) delete g;
     }
+}
+
+// The scroll handler of the table may free it (it closes the window owning it) while a copy, paste
+// or clear of a cell rectangle walks the rectangle's records: the walk ends there and hands back no
+// records, reading nothing of the freed table.
+TEST(SelectionModel, ATableFreedByItsScrollWhileTheRectangleWalksItsRowsEndsTheWalk) {
+    for (const bool grouped : {false, true})
+        for (const int freedAt : {1, 3}) {
+            SCOPED_TRACE(std::string(grouped ? "the grid's own order" : "the table's order") +
+                         ", freed at scroll " + std::to_string(freedAt));
+            StandInSelectionGrid g;
+            if (grouped) g.ShownRanks = {0, 1, 2, 3, 4, 5};
+            TDBGridVzSelectionRect* r = g.Selection->Rect();
+            r->Select(1, g.Bm(1), false);
+            r->Select(3, g.Bm(4), true);
+            ASSERT_EQ(g.Selection->SelectionType(), gstRectangle);
+            TDataSet* ds = g.T.get();
+            const TWeakRef<TDataSet> alive(ds);
+            int scrolls = 0;
+            ds->AfterScroll = [&](TDataSet*) {
+                if (++scrolls == freedAt) g.T.reset();
+            };
+            std::vector<TBookmark> rows;
+            EXPECT_NO_THROW(rows = r->Rows(ds));
+            EXPECT_FALSE(alive);
+            EXPECT_TRUE(rows.empty()) << rows.size() << " records of a table that went";
+            g.LinkActive = false;
+        }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The dataset protocol as callers and data links see it, run on the layer's test dataset.
 #include "platform/db/db.h"
+#include "platform/db/batchdelete.h"
 #include "platform/db/dbfilter.h"
 #include "platform/testing/memdata.h"
 #include "platform/rtl/dateutils.h"
@@ -787,4 +788,71 @@ TEST(FilterExpr, DeepNestingIsRefusedAndLongOrListsStayShallow) {
     EXPECT_TRUE(all.Accept());
     all.GetFieldValue = [](const String&) { return Variant(4999); };
     EXPECT_FALSE(all.Accept());
+}
+
+// A delete's own handler may close the window that owns the table (the table freed with it): the
+// delete, or the delete of several marked records, ends there, reading nothing of the freed table.
+TEST(DataSetFreedByItsDelete, TheDeleteEndsThereQuietly) {
+    enum class TFrees { AfterDelete, AfterScrollOnceOneWent, FirstAfterScroll, ScrollBack, BeforeDelete };
+    enum class TVia { Delete, WrittenRecords, CheckedDeletes };
+    struct TCase {
+        const char* Name;
+        TFrees Frees;
+        TVia Via;
+        int DeletesHeard;  // AfterDelete calls before the table went
+    };
+    const TCase cases[] = {
+        {"AfterDelete, one record", TFrees::AfterDelete, TVia::Delete, 1},
+        {"AfterScroll after a delete, one record", TFrees::AfterScrollOnceOneWent, TVia::Delete, 1},
+        {"AfterDelete, marked records", TFrees::AfterDelete, TVia::WrittenRecords, 1},
+        {"AfterScroll after a delete, marked records", TFrees::AfterScrollOnceOneWent, TVia::WrittenRecords, 1},
+        {"AfterScroll on the first mark", TFrees::FirstAfterScroll, TVia::WrittenRecords, 0},
+        {"BeforeDelete of a mark", TFrees::BeforeDelete, TVia::CheckedDeletes, 0},
+        {"AfterScroll on the first mark, checked", TFrees::FirstAfterScroll, TVia::CheckedDeletes, 0},
+        {"AfterScroll back to where the cursor stood, checked", TFrees::ScrollBack, TVia::CheckedDeletes, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto* window = New<TComponent>(nullptr);
+        auto* ds = New<TTestTableDataSet>(window);
+        ds->FieldDefs()->Add(QStringLiteral("ID"), ftInteger, 0, true);
+        ds->CreateDataSet();
+        for (int i = 1; i <= 5; ++i) ds->AppendRecord({i});
+        ds->First();
+        std::vector<TBookmark> marks;
+        for (int i = 0; i < 3; ++i, ds->Next()) marks.push_back(ds->GetBookmark());
+        ds->First();
+        TWeakRef<TDataSet> alive(ds);
+        int heard = 0;
+        bool gone = false;
+        auto close = [&] {
+            if (gone) return;
+            gone = true;
+            window->Free();
+        };
+        ds->AfterDelete = [&](TDataSet*) {
+            ++heard;
+            if (c.Frees == TFrees::AfterDelete) close();
+        };
+        int scrolls = 0;
+        ds->AfterScroll = [&](TDataSet*) {
+            ++scrolls;  // the scroll back comes after one to each mark
+            if (c.Frees == TFrees::FirstAfterScroll || (c.Frees == TFrees::AfterScrollOnceOneWent && heard > 0) ||
+                (c.Frees == TFrees::ScrollBack && scrolls == int(marks.size()) + 1))
+                close();
+        };
+        ds->BeforeDelete = [&](TDataSet*) {
+            if (c.Frees == TFrees::BeforeDelete) close();
+        };
+        bool written = false;
+        switch (c.Via) {
+            case TVia::Delete: EXPECT_NO_THROW(ds->Delete()); break;
+            case TVia::WrittenRecords: EXPECT_NO_THROW(DeleteWrittenRecords(ds, marks, written)); break;
+            // the caller must not go on to write the deletes of a table that went
+            case TVia::CheckedDeletes: EXPECT_THROW(CheckBookmarkedDeletes(ds, marks), EAbort); break;
+        }
+        EXPECT_FALSE(alive);
+        EXPECT_EQ(heard, c.DeletesHeard);
+        if (!gone) window->Free();
+    }
 }
