@@ -308,6 +308,19 @@ void TDBGridVzDataGroupsVz::ActiveChanged() {
 void TDBGridVzDataGroupsVz::RebuildActiveGroupLevels() {
     if (TCustomDBGridVz* g = DBGrid(); g && g->GroupPanel()) g->GroupPanel()->SetHotIndex(-1);
     inherited::RebuildActiveGroupLevels();
+    SortingChanged();
+}
+
+void TDBGridVzDataGroupsVz::ResortLevel(int LevelIndex, TSortOrderVz SortOrder) {
+    inherited::ResortLevel(LevelIndex, SortOrder);
+    SortingChanged();
+}
+
+void TDBGridVzDataGroupsVz::SortingChanged() {
+    // The levels take part in the sorting: the grid applies its sort marking again (its
+    // OnSortMarkingChanged, or its filter centre's sorting).
+    TCustomDBGridVz* g = DBGrid();
+    if (g && g->DataLink() && g->DataLink()->Active()) g->SortMarkingChanged();
 }
 
 void TDBGridVzDataGroupsVz::GroupLevelsChanged() {

@@ -161,6 +161,7 @@ public:
     void ActiveGroupingStructChanged() override;
     // The levels in use changed: no box is under the mouse any more.
     void RebuildActiveGroupLevels() override;
+    void ResortLevel(int LevelIndex, TSortOrderVz SortOrder) override;
     void GroupLevelsChanged() override;
     // The grid relays the panel out and tells the application the levels in use changed.
     void StructureAnnounced();
@@ -185,6 +186,8 @@ private:
     // The field names the columns of the levels in use had when the groups were last built.
     std::vector<std::pair<TCollectionItem*, String>> FLevelFieldNames;
     void NoteLevelFieldNames();
+    // The levels in use or a level's order changed: the grid's sorting is applied again.
+    void SortingChanged();
     // Hears the in-memory table's view events and keeps the group tree in step with them.
     TComponent* FReceiver = nullptr;  // owned
     IMemTableVz* FMemTable = nullptr;

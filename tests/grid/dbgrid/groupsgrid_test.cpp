@@ -1202,6 +1202,25 @@ TEST_F(GroupsGridFixture, AProgramMakesANodeOfTheTreeCurrent) {
     EXPECT_EQ(G->DataGrouping()->CurDataNode(), record);
 }
 
+// The group levels take part in the grid's sorting: a change of the levels in use, and a level
+// sorted the other way, tell the grid's sort marking (its OnSortMarkingChanged) once each; a grid
+// whose table is closed is told nothing.
+TEST_F(GroupsGridFixture, ALevelsChangeOrItsNewOrderAppliesTheSortingAgain) {
+    G->SetOptionsVz(G->OptionsVz() + dghAutoSortMarking);
+    int told = 0;
+    G->OnSortMarkingChanged = [&](TObject*) { ++told; };
+    G->DataGrouping()->Level(0)->SetSortOrder(soDescVz);
+    EXPECT_EQ(told, 1);
+    G->DataGrouping()->GroupLevels()->Add()->SetColumn(G->Columns()->Items(1));
+    EXPECT_EQ(told, 2);
+    ASSERT_TRUE(G->GroupingWorks());
+    T->Close();
+    told = 0;
+    G->DataGrouping()->Level(0)->SetSortOrder(soAscVz);
+    G->DataGrouping()->GroupLevels()->Delete(1);
+    EXPECT_EQ(told, 0);
+}
+
 // A program copies one grid's grouping into another grid over the same table: the levels group by
 // the other grid's columns of the same names and keep their order, rows and handlers, so the copy
 // goes on grouping after the first grid is freed.
