@@ -183,6 +183,12 @@ struct TRpExpr::TFormatted {
     };
     static constexpr int Bits = 10;
     std::vector<TSlot> Slots = std::vector<TSlot>(size_t(1) << Bits);
+    // Values that seldom come back (amounts of real pay) would each put an older text out of its
+    // slot for nothing: over a window in which fewer than one value in eight was found, the next
+    // window keeps only every sixteenth text, enough to see values start coming back.
+    static constexpr unsigned Window = 4096;
+    unsigned Asked = 0, Found = 0;
+    bool FewFound = false;
     // The settings the texts were made under.
     TFormatSettings Settings = FormatSettings;
 
@@ -368,12 +374,20 @@ String TRpExpr::FormatValue(const TRpEvResult& R) {
     }
     if (FFormatted && !FFormatted->SameSettings()) FFormatted.reset();
     if (!FFormatted) FFormatted = std::make_unique<TFormatted>();
-    TFormatted::TSlot& S = FFormatted->Slots[size_t((std::uint64_t(Raw) * 0x9E3779B97F4A7C15ull) >> (64 - TFormatted::Bits))];
-    if (S.Kind != Kind || S.Raw != Raw) {
-        S.Text = FormatResult(R, FMask);
-        S.Kind = Kind;
-        S.Raw = Raw;
+    TFormatted& F = *FFormatted;
+    if (++F.Asked == TFormatted::Window) {
+        F.FewFound = F.Found * 8 < TFormatted::Window;
+        F.Asked = F.Found = 0;
     }
+    TFormatted::TSlot& S = F.Slots[size_t((std::uint64_t(Raw) * 0x9E3779B97F4A7C15ull) >> (64 - TFormatted::Bits))];
+    if (S.Kind == Kind && S.Raw == Raw) {
+        ++F.Found;
+        return S.Text;
+    }
+    if (F.FewFound && (F.Asked & 15) != 0) return FormatResult(R, FMask);
+    S.Text = FormatResult(R, FMask);
+    S.Kind = Kind;
+    S.Raw = Raw;
     return S.Text;
 }
 
