@@ -617,7 +617,8 @@ bool TRpCustomLabel::PrintFittedLine(TRpPrinter* P, TCanvas* C, int OfsX, int Of
     // a box lower than its line, which would grow it or its band
     if (Height() < LineHeight || ATop + AHeight + 1 < ATop + ALineHeight) return false;
 
-    FParentReport->RunState().CurrentControlName = Name();
+    // The run's current control name is for an export filter's records, and a fitted text never
+    // prints during an export: it is not copied here for every text.
     const Extended LeftBefore = FSize->NativeLeft();
     Extended ALeft = LeftBefore + OfsX;
 
