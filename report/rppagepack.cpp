@@ -107,7 +107,7 @@ private:
 // What the text items of one page carry from one to the next.
 struct TTextState {
     i64 X = 0, Y = 0;
-    std::array<std::int32_t, Predicted> Advance{};
+    std::array<std::int32_t, Predicted + 1> Advance{};  // and a scratch slot for the others
     std::vector<u8> Differ;  // the packer's advances that differ, of one record
 };
 
@@ -159,31 +159,44 @@ void PackText(TPacker& P, TTextState& S, const u8* R) {
     u8* d0 = S.Differ.data();
     u8* d = d0;
     u32 count = 0, last = 0;
+    // Whether a character takes one byte or two, and whether its advance differs, follow the
+    // text and the rounding along the line: neither is a branch the processor can guess, so both
+    // are written every time and the pointers moved by what counts (the room is there: three bytes
+    // a character, ten an advance). Only the rare larger values take the general way.
     for (u32 i = 0; i < n; ++i) {
         const u32 c = qFromLittleEndian<quint16>(chars + 2 * i);
+        const std::int32_t a = qFromLittleEndian<qint32>(dx + 4 * i);
         // PutUnsigned's bytes of a character: one below 0x80, two below 0x4000, else three
-        if (c < 0x80) {
-            *o++ = u8(c);
-        } else if (c < 0x4000) {
-            o[0] = u8(c) | 0x80;
+        if (c < 0x4000) [[likely]] {
+            const u32 two = c >= 0x80;
+            o[0] = u8(c) | u8(two << 7);
             o[1] = u8(c >> 7);
-            o += 2;
+            o += 1 + two;
         } else {
             o[0] = u8(c) | 0x80;
             o[1] = u8(c >> 7) | 0x80;
             o[2] = u8(c >> 14);
             o += 3;
         }
-        const std::int32_t a = qFromLittleEndian<qint32>(dx + 4 * i);
-        if (c < Predicted) {
-            std::int32_t& known = S.Advance[c];
-            if (known == a) continue;
-            known = a;
+        // a character past the remembered ones always carries its advance (its slot is scratch)
+        const u32 slot = c < Predicted ? c : Predicted;
+        std::int32_t& known = S.Advance[slot];
+        const u32 differs = u32(known != a) | u32(c >= Predicted);
+        known = a;
+        const u32 step = i - last;
+        const u64 z = Zig(a);
+        if (step < 0x80 && z < 0x80) [[likely]] {
+            d[0] = u8(step);
+            d[1] = u8(z);
+            d += 2 * differs;
+            last += step & (0u - differs);
+            count += differs;
+        } else if (differs) {
+            d = PutUnsigned(d, step);
+            d = PutUnsigned(d, z);
+            last = i;
+            ++count;
         }
-        d = PutUnsigned(d, i - last);
-        d = PutSigned(d, a);
-        last = i;
-        ++count;
     }
     o = PutUnsigned(o, count);
     P.Commit(o);

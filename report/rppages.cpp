@@ -22,6 +22,7 @@ private:
 };
 
 constexpr Integer CopyBlockSize = 10240;
+constexpr qsizetype PendingLimit = 256 * 1024;
 constexpr Int64 MaxPageFileSize = 0x7FFFFFFF - 1000;
 constexpr Int64 HeaderScanLast = 1001;  // the last offset the header detection tests
 constexpr Integer SignatureOffset = 49;  // "EMF" of the first metafile, after the header
@@ -105,12 +106,29 @@ TRpStream* TRpStream::CreateFromFile(const String& FileName) {
 
 Integer TRpStream::Read(void* Buffer, Integer Count) {
     TLockGuard guard(FLock);
-    return FInMemory ? MemoryStream->Read(Buffer, Count) : FileStream->Read(Buffer, Count);
+    if (FInMemory) return MemoryStream->Read(Buffer, Count);
+    FlushPending();
+    return FileStream->Read(Buffer, Count);
 }
 
 Integer TRpStream::Write(const void* Buffer, Integer Count) {
     TLockGuard guard(FLock);
-    if (!FInMemory) return FileStream->Write(Buffer, Count);
+    if (!FInMemory) {
+        if (Count <= 0) return 0;
+        if (FPending.isEmpty()) {
+            // Gathered only where they extend the file, as a page's store does; a write inside
+            // goes to the file at once.
+            const Int64 at = FileStream->Seek(0, soCurrent);
+            if (FileStream->Seek(0, soEnd) != at) {
+                FileStream->Seek(at, soBeginning);
+                return FileStream->Write(Buffer, Count);
+            }
+            FPendingAt = at;
+        }
+        FPending.append(static_cast<const char*>(Buffer), Count);
+        if (FPending.size() >= PendingLimit) FlushPending();
+        return Count;
+    }
     const Integer written = MemoryStream->Write(Buffer, Count);
     if (MemoryStream->Size() > FMemoryLimit) MoveToDisk();
     return written;
@@ -134,22 +152,62 @@ void TRpStream::MoveToDisk() {
     FInMemory = false;
 }
 
+void TRpStream::FlushPending() {
+    if (FPending.isEmpty()) return;
+    try {
+        FileStream->WriteBuffer(FPending.constData(), static_cast<Integer>(FPending.size()));
+    } catch (...) {
+        // The file back to where the gathered bytes begin: they stay gathered, and the stream's
+        // content whole (a store that fails cuts its own record off again).
+        try {
+            FileStream->SetSize(FPendingAt);
+        } catch (...) {
+        }
+        throw;
+    }
+    FPending.resize(0);  // the room stays for the next ones
+}
+
 Int64 TRpStream::Seek(Int64 Offset, TSeekOrigin Origin) {
     TLockGuard guard(FLock);
-    return FInMemory ? MemoryStream->Seek(Offset, Origin) : FileStream->Seek(Offset, Origin);
+    if (FInMemory) return MemoryStream->Seek(Offset, Origin);
+    if (!FPending.isEmpty()) {
+        // Asked where it stands, or sent to where it stands (the end), the stream keeps
+        // gathering.
+        const Int64 end = FPendingAt + FPending.size();
+        if (Offset == (Origin == soBeginning ? end : 0)) return end;
+        FlushPending();
+    }
+    return FileStream->Seek(Offset, Origin);
 }
 
 Int64 TRpStream::Size() {
     TLockGuard guard(FLock);
-    return FInMemory ? MemoryStream->Size() : FileStream->Size();
+    if (FInMemory) return MemoryStream->Size();
+    FlushPending();
+    return FileStream->Size();
 }
 
 void TRpStream::SetSize(Int64 NewSize) {
     TLockGuard guard(FLock);
-    if (FInMemory)
+    if (FInMemory) {
         MemoryStream->SetSize(NewSize);
-    else
-        FileStream->SetSize(NewSize);
+        return;
+    }
+    if (!FPending.isEmpty()) {
+        const Int64 end = FPendingAt + FPending.size();
+        if (NewSize >= FPendingAt && NewSize <= end) {
+            // A cut within the gathered bytes (a failed store's record) needs no file operation;
+            // the position is the new end, as the file's own cut leaves it.
+            FPending.resize(static_cast<qsizetype>(NewSize - FPendingAt));
+            return;
+        }
+        if (NewSize < FPendingAt)
+            FPending.resize(0);  // all of them cut off
+        else
+            FlushPending();
+    }
+    FileStream->SetSize(NewSize);
 }
 
 void TRpStream::SaveToStream(TStream* Target) {

@@ -71,6 +71,7 @@ public:
 private:
     friend class TRpPageList;
     void MoveToDisk();
+    void FlushPending();
 
     TCriticalSection FLock;
     TMemoryStream* MemoryStream = nullptr;
@@ -78,6 +79,12 @@ private:
     TFileStream* FileStream = nullptr;
     bool FInMemory = true;
     Integer FMemoryLimit;
+    // Writes that extend the temporary file, gathered into one write of the file's (each write
+    // call costs the system a file update): they stand from FPendingAt, the file's end and its
+    // position, and go into the file before a read, a move elsewhere or a question of its size.
+    // The file goes with the stream, and they with it.
+    QByteArray FPending;
+    Int64 FPendingAt = 0;
 };
 
 // A hyperlink area of a page.

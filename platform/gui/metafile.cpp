@@ -762,14 +762,27 @@ void TMetafileDC::ExtTextOut(int X, int Y, unsigned Options, const TRect* Rect, 
     const TRect bounds =
         dbox.IsEmpty() ? TRect(0, 0, -1, -1) : TRect(dbox.Left, dbox.Top, dbox.Right - 1, dbox.Bottom - 1);
     const TRect clip = Rect ? *Rect : TRect();
-    const u32 fixed[17] = {u32(bounds.Left), u32(bounds.Top), u32(bounds.Right), u32(bounds.Bottom),
-                           1,  // GM_COMPATIBLE
-                           0x3F800000u, 0x3F800000u,  // the scales, 1.0f
-                           u32(X), u32(Y), u32(n), offString, Options,
-                           u32(clip.Left), u32(clip.Top), u32(clip.Right), u32(clip.Bottom), offDx};
-    static_assert(sizeof fixed == ExtTextOutFixed - 8);
-    qToLittleEndian<u32>(fixed, 17, r);
-    r += sizeof fixed;
+    // Each value stored straight into its place: gathered in an array first, they were read back
+    // in wide loads that waited for the narrow stores before them.
+    const auto put = [r](int At, u32 V) { qToLittleEndian<u32>(V, r + At - 8); };
+    put(8, u32(bounds.Left));
+    put(12, u32(bounds.Top));
+    put(16, u32(bounds.Right));
+    put(20, u32(bounds.Bottom));
+    put(24, 1);  // GM_COMPATIBLE
+    put(28, 0x3F800000u);  // the scales, 1.0f
+    put(32, 0x3F800000u);
+    put(36, u32(X));
+    put(40, u32(Y));
+    put(44, u32(n));
+    put(48, offString);
+    put(52, Options);
+    put(56, u32(clip.Left));
+    put(60, u32(clip.Top));
+    put(64, u32(clip.Right));
+    put(68, u32(clip.Bottom));
+    put(72, offDx);
+    r += ExtTextOutFixed - 8;
     qToLittleEndian<quint16>(Text.constData(), n, r);
     if (n & 1) r[2 * n] = r[2 * n + 1] = 0;  // an odd count's padding
     FOut->End();

@@ -70,6 +70,20 @@ QByteArray EdgeTexts() {
     return dc.Finish();
 }
 
+// A line longer than a one-byte step between advances that differ: steps past 127 with the
+// advances between them remembered, and an advance too large for one byte.
+QByteArray LongLine() {
+    TMetafileDC dc(96, 96, TSize(794, 1123));
+    dc.SelectFont(Font(-13));
+    std::vector<int> dx(300, 7);
+    dx[0] = 8;
+    dx[150] = 9;
+    dx[299] = 200;
+    dc.ExtTextOut(10, 10, 0, nullptr, QString(300, QChar(u'ж')), dx.data());
+    dc.ExtTextOut(10, 30, 0, nullptr, QString(200, QChar(u'7')) + QStringLiteral("€"));
+    return dc.Finish();
+}
+
 // A text record in another layout than the recorder's (its advances before its characters, a
 // scaled graphics mode) within an otherwise sound page.
 QByteArray ForeignTextLayout() {
@@ -115,6 +129,7 @@ TEST(RpPagePack, EveryPageUnpacksToItsOwnBytes) {
     } cases[] = {
         {"report page", ReportPage()},
         {"edge texts", EdgeTexts()},
+        {"long line", LongLine()},
         {"foreign text layout", ForeignTextLayout()},
         {"records of random bytes", MakeEmf(40, 3)},
         {"long header record", longHead},

@@ -138,6 +138,57 @@ TEST(RpStream, MovesToATemporaryFileBeyondTheLimit) {
     EXPECT_FALSE(FileExists(name));
 }
 
+// On disk the writes that extend the file are gathered before they reach it: whatever is done
+// with the stream meanwhile (a read, a move, its size, a write inside, a cut within the gathered
+// bytes or below them, a size beyond them) finds the content a plain file would hold.
+TEST(RpStream, GatheredWritesOnDiskActAsTheFileWould) {
+    TRpStream* s = New<TRpStream>(0);
+    QByteArray model;
+    const auto append = [&](int N, char C) {
+        const QByteArray b(N, C);
+        EXPECT_EQ(s->Seek(0, soEnd), model.size());
+        s->WriteBuffer(b.constData(), N);
+        model += b;
+    };
+    append(10, 'a');
+    ASSERT_FALSE(s->InMemory());
+    const String name = s->TempFileName();
+    append(100, 'b');
+    EXPECT_EQ(s->Position(), 110);
+    append(50, 'c');
+    s->SetPosition(105);
+    char read[10];
+    ASSERT_EQ(s->Read(read, 10), 10);
+    EXPECT_EQ(QByteArray(read, 10), model.mid(105, 10));
+    append(300000, 'd');  // more than is gathered at once
+    append(20, 'e');
+    s->SetPosition(3);
+    s->WriteBuffer("XYZ", 3);
+    model.replace(3, 3, "XYZ");
+    EXPECT_EQ(s->Position(), 6);
+    append(40, 'f');
+    s->SetSize(model.size() - 15);  // as a failed store takes its record back
+    model.chop(15);
+    EXPECT_EQ(s->Position(), model.size());
+    append(7, 'g');
+    append(30, 'h');
+    s->SetSize(100);
+    model.truncate(100);
+    EXPECT_EQ(s->Position(), 100);
+    append(5, 'i');
+    append(8, 'j');
+    s->SetSize(model.size() + 4);
+    model += QByteArray(4, '\0');
+    EXPECT_EQ(s->Size(), model.size());
+    QFile file(name);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), model);  // the size asked, the file holds them all
+    append(3, 'k');
+    EXPECT_EQ(Bytes(s), model);
+    s->Free();
+    EXPECT_FALSE(FileExists(name));
+}
+
 TEST(RpStream, FailedMoveToDiskKeepsTheContentInMemory) {
     const QByteArray oldTmp = qgetenv("TMPDIR");
     const bool hadTmp = qEnvironmentVariableIsSet("TMPDIR");
