@@ -42,7 +42,7 @@ Extended FactorOf(int Dpi) {
 #if defined(__GNUC__) && !defined(__clang__) && (defined(__x86_64__) || defined(__i386__))
 __attribute__((optimize("no-math-errno")))
 #endif
-int RpDeviceUnits(Extended Value) {
+int RpDeviceUnitsFar(Extended Value) {
     if (__builtin_fabsl(Value) < 4611686018427387904.0L) return static_cast<int>(__builtin_llrintl(Value));
     return static_cast<int>(Round(Value));
 }
@@ -116,11 +116,6 @@ void TRpPrinter::RemoveDestroyListener(const void* Key) {
 }
 
 // ---- units -------------------------------------------------------------------------------------
-
-int TRpPrinter::XPos(Extended Value) const { return RpDeviceUnits((Value - FLeftWaste) * FXFactor); }
-int TRpPrinter::YPos(Extended Value) const { return RpDeviceUnits((Value - FTopWaste) * FYFactor); }
-int TRpPrinter::XSize(Extended Value) const { return RpDeviceUnits(Value * FXFactor); }
-int TRpPrinter::YSize(Extended Value) const { return RpDeviceUnits(Value * FYFactor); }
 
 int TRpPrinter::PaperWidthValue() const {
     return aPrinterSettings->Orientation() == poLandscape ? aPrinterSettings->PaperLength()

@@ -48,8 +48,23 @@ class TListT;
 class TObjectList;
 enum TRpBin : int;
 
+// RpDeviceUnits of a value beyond 2^62 (or on a processor without the x87 conversion in place).
+int RpDeviceUnitsFar(Extended Value);
+
 // A position or size in device units: Round(Value) as an int (the nearest integer, ties to even).
-int RpDeviceUnits(Extended Value);
+// In place: a text converts five places or more, and a call passes its long double through memory
+// both ways. Within 2^62 the processor's conversion rounds in the current mode (ties to even), as
+// Round's own does.
+[[gnu::always_inline]] inline int RpDeviceUnits(Extended Value) {
+#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+    if (__builtin_fabsl(Value) < 4611686018427387904.0L) {
+        long long Units;
+        __asm__("fistpll %0" : "=m"(Units) : "t"(Value) : "st");
+        return static_cast<int>(Units);
+    }
+#endif
+    return RpDeviceUnitsFar(Value);
+}
 
 enum TRpPrinterDestination { rpdMetafile, rpdPrinter };
 enum TRpPrinterStatus { mpReady, mpBusy, mpFinished };
@@ -123,12 +138,13 @@ public:
     void Cleanup();
 
     // ---- units (argument in 0.1 mm, result in device units of the page)
-    int XPos(Extended Value) const;
+    // In place in the caller: called, each would pass its long double through memory both ways.
+    [[gnu::always_inline]] int XPos(Extended Value) const { return RpDeviceUnits((Value - FLeftWaste) * FXFactor); }
     // XPos before it is rounded to a device unit (an export that places texts finer than a pixel).
     Extended XPosExact(Extended Value) const { return (Value - FLeftWaste) * FXFactor; }
-    int YPos(Extended Value) const;
-    int XSize(Extended Value) const;
-    int YSize(Extended Value) const;
+    [[gnu::always_inline]] int YPos(Extended Value) const { return RpDeviceUnits((Value - FTopWaste) * FYFactor); }
+    [[gnu::always_inline]] int XSize(Extended Value) const { return RpDeviceUnits(Value * FXFactor); }
+    [[gnu::always_inline]] int YSize(Extended Value) const { return RpDeviceUnits(Value * FYFactor); }
     // The paper as oriented, in 0.1 mm.
     int PaperWidthValue() const;
     int PaperLengthValue() const;
