@@ -184,10 +184,11 @@ struct TRpExpr::TFormatted {
     static constexpr int Bits = 10;
     std::vector<TSlot> Slots = std::vector<TSlot>(size_t(1) << Bits);
     // Values that seldom come back (amounts of real pay) would each put an older text out of its
-    // slot for nothing: over a window in which fewer than one value in eight was found, the next
-    // window keeps only every sixteenth text, enough to see values start coming back.
+    // slot for nothing, and the look at a slot is a miss of the processor's cache: over a window
+    // in which fewer than one value looked for in eight was found, the next window looks for only
+    // every sixteenth value and keeps its text, enough to see values start coming back.
     static constexpr unsigned Window = 4096;
-    unsigned Asked = 0, Found = 0;
+    unsigned Asked = 0, Looked = 0, Found = 0;
     bool FewFound = false;
     // The settings the texts were made under.
     TFormatSettings Settings = FormatSettings;
@@ -376,15 +377,16 @@ String TRpExpr::FormatValue(const TRpEvResult& R) {
     if (!FFormatted) FFormatted = std::make_unique<TFormatted>();
     TFormatted& F = *FFormatted;
     if (++F.Asked == TFormatted::Window) {
-        F.FewFound = F.Found * 8 < TFormatted::Window;
-        F.Asked = F.Found = 0;
+        F.FewFound = F.Found * 8 < F.Looked;
+        F.Asked = F.Looked = F.Found = 0;
     }
+    if (F.FewFound && (F.Asked & 15) != 0) return FormatResult(R, FMask);
+    ++F.Looked;
     TFormatted::TSlot& S = F.Slots[size_t((std::uint64_t(Raw) * 0x9E3779B97F4A7C15ull) >> (64 - TFormatted::Bits))];
     if (S.Kind == Kind && S.Raw == Raw) {
         ++F.Found;
         return S.Text;
     }
-    if (F.FewFound && (F.Asked & 15) != 0) return FormatResult(R, FMask);
     S.Text = FormatResult(R, FMask);
     S.Kind = Kind;
     S.Raw = Raw;

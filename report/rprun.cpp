@@ -30,8 +30,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -368,18 +368,23 @@ namespace {
 // that repaints the preview (a new page, its thumbnail, the progress) far more, so the passes come
 // 25 times a second (the first at once), timed from the start of the last one: the window answers
 // and repaints smoothly while the repaints take a small share of the run.
+//
+// The time is the coarse monotonic clock's (a few milliseconds fine, far finer than the pace): it
+// is read from memory, where the precise one reads the processor's counter on every record.
 class TMessagePacer {
 public:
     void Pass() {
-        const auto Now = std::chrono::steady_clock::now();
+        timespec T;
+        clock_gettime(CLOCK_MONOTONIC_COARSE, &T);
+        const std::int64_t Now = std::int64_t(T.tv_sec) * 1000 + T.tv_nsec / 1000000;
         if (Now < FNext) return;
-        FNext = Now + std::chrono::milliseconds(40);
+        FNext = Now + 40;
         Application->ProcessMessages();
         CheckRunAlive();
     }
 
 private:
-    std::chrono::steady_clock::time_point FNext{};
+    std::int64_t FNext = 0;  // milliseconds of the coarse clock
 };
 
 }  // namespace
@@ -471,6 +476,10 @@ void TRpController::RunDataLoop() {
     // The records printed, by a hash of their bookmark's bytes. Only a new view can put a printed
     // record ahead of the loop again, so they are looked up only after one did.
     std::vector<std::uint64_t> PrintedList;
+    // Taken whole at once where the count is known: grown record by record, the list was copied
+    // and its new memory's pages faulted in time after time. A count may be one given in the
+    // records' place: beyond a few million it grows as it goes.
+    if (Report && RecordCount > 0) PrintedList.reserve(size_t(std::min(RecordCount, 1 << 22)));
     std::unordered_set<std::uint64_t> Printed;
     size_t PrintedIndexed = 0;
     bool Restarted = false;

@@ -4,8 +4,10 @@
 
 #include "platform/db/fields.h"
 #include "platform/testing/memdata.h"
+#include "platform/rtl/currency.h"
 #include "platform/rtl/dateutils.h"
 #include "platform/rtl/formatsettings.h"
+#include "platform/rtl/sysutils.h"
 #include "report/rpevaluator.h"
 #include "rpprintables_support.h"
 
@@ -223,6 +225,47 @@ TEST(RpExpr, ARepeatedAmountFollowsItsMaskAndTheSettings) {
     EXPECT_EQ(Printed(), Texts{u"1234.5"_s});
     E->SetExpression(u"1234"_s);  // the same value as a whole number
     EXPECT_EQ(Printed(), Texts{u"1234.0"_s});
+}
+
+// Amounts known by their value print their own text whether values come back or not: a run of
+// amounts that never repeat (the texts then kept for few of them), one of a few amounts over and
+// over, and never-repeating ones again, exact money and floats alike.
+TEST(RpExpr, AnAmountPrintsItsOwnTextWhetherAmountsComeBackOrNot) {
+    TPrintableFixture Fx;
+    auto* Data = New<TTestTableDataSet>(Fx.Report);
+    Data->FieldDefs()->Add(u"F"_s, ftFloat);
+    Data->FieldDefs()->Add(u"C"_s, ftCurrency);
+    Data->CreateDataSet();
+    std::vector<double> Values;
+    for (int i = 0; i < 6000; ++i) Values.push_back(1000.0 + i * 1.37);
+    for (int i = 0; i < 6000; ++i) Values.push_back((i % 23) * 3.5 + 0.25);
+    for (int i = 0; i < 3000; ++i) Values.push_back(-5.0 - i * 0.91);
+    for (double V : Values) Data->AppendRecord({V, V});
+    Fx.Report->AllDataSets()->Add(Data);
+    const String Mask = u"#,##0.00"_s;
+    auto* F = Fx.Add<TRpExpr>("F1");
+    F->SetExpression(u"F*3"_s);
+    F->SetMask(Mask);
+    auto* C = Fx.Add<TRpExpr>("C1");
+    C->SetExpression(u"C"_s);
+    C->SetMask(Mask);
+    Fx.Report->BeginDocument();
+    F->Prepare();
+    C->Prepare();
+    std::vector<String> Printed, Expected;
+    for (Data->First(); !Data->Eof(); Data->Next()) {
+        F->Print(0, 0);
+        C->Print(0, 0);
+        Printed.push_back(F->PrintCaption());
+        Printed.push_back(C->PrintCaption());
+        Expected.push_back(FormatFloat(Mask, Extended(Data->FieldByName(u"F"_s)->AsFloat() * 3)));
+        Expected.push_back(FormatCurr(Mask, Data->FieldByName(u"C"_s)->AsCurrency()));
+    }
+    F->Unprepare();
+    C->Unprepare();
+    Fx.Report->EndDocument();
+    ASSERT_EQ(Printed.size(), Values.size() * 2);
+    for (size_t i = 0; i < Printed.size(); ++i) ASSERT_EQ(Printed[i], Expected[i]) << i;
 }
 
 // TRIPLE(X): known only to the report of the next test.
