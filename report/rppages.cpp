@@ -5,6 +5,7 @@
 #include "report/rpcompress.h"
 #include "report/rppagepack.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -107,8 +108,28 @@ TRpStream* TRpStream::CreateFromFile(const String& FileName) {
 Integer TRpStream::Read(void* Buffer, Integer Count) {
     TLockGuard guard(FLock);
     if (FInMemory) return MemoryStream->Read(Buffer, Count);
-    FlushPending();
-    return FileStream->Read(Buffer, Count);
+    if (FPending.isEmpty()) return FileStream->Read(Buffer, Count);
+    // The file below the gathered bytes, then the gathered bytes themselves: a read never waits
+    // for them to reach the file (which a full disk may refuse: the pages stored stay readable).
+    if (Count <= 0 || FPos < 0) return 0;
+    char* to = static_cast<char*>(Buffer);
+    Integer done = 0;
+    if (FPos < FPendingAt) {
+        FileStream->Seek(FPos, soBeginning);
+        const Integer want = static_cast<Integer>(std::min<Int64>(Count, FPendingAt - FPos));
+        const Integer n = FileStream->Read(to, want);
+        done += n;
+        FPos += n;
+        if (n < want) return done;
+    }
+    const Int64 end = FPendingAt + FPending.size();
+    if (done < Count && FPos < end) {
+        const Integer n = static_cast<Integer>(std::min<Int64>(Count - done, end - FPos));
+        std::memcpy(to + done, FPending.constData() + (FPos - FPendingAt), static_cast<size_t>(n));
+        done += n;
+        FPos += n;
+    }
+    return done;
 }
 
 Integer TRpStream::Write(const void* Buffer, Integer Count) {
@@ -123,9 +144,20 @@ Integer TRpStream::Write(const void* Buffer, Integer Count) {
                 FileStream->Seek(at, soBeginning);
                 return FileStream->Write(Buffer, Count);
             }
-            FPendingAt = at;
+            FPendingAt = FPos = at;
         }
-        FPending.append(static_cast<const char*>(Buffer), Count);
+        const Int64 end = FPendingAt + FPending.size();
+        if (FPos < FPendingAt || FPos > end) {
+            // below the gathered bytes (or past their end): the file takes them first
+            FlushPending();
+            return FileStream->Write(Buffer, Count);
+        }
+        // over the gathered bytes from the position, and on past their end
+        const qsizetype offset = static_cast<qsizetype>(FPos - FPendingAt);
+        const qsizetype over = std::min<qsizetype>(Count, FPending.size() - offset);
+        if (over > 0) std::memcpy(FPending.data() + offset, Buffer, static_cast<size_t>(over));
+        if (over < Count) FPending.append(static_cast<const char*>(Buffer) + over, Count - over);
+        FPos += Count;
         if (FPending.size() >= PendingLimit) FlushPending();
         return Count;
     }
@@ -154,11 +186,12 @@ void TRpStream::MoveToDisk() {
 
 void TRpStream::FlushPending() {
     if (FPending.isEmpty()) return;
+    FileStream->Seek(FPendingAt, soBeginning);  // the file's end
     try {
         FileStream->WriteBuffer(FPending.constData(), static_cast<Integer>(FPending.size()));
     } catch (...) {
-        // The file back to where the gathered bytes begin: they stay gathered, and the stream's
-        // content whole (a store that fails cuts its own record off again).
+        // The file back to where the gathered bytes begin: they stay gathered (and readable), and
+        // the stream's content whole (a store that fails cuts its own record off again).
         try {
             FileStream->SetSize(FPendingAt);
         } catch (...) {
@@ -166,25 +199,27 @@ void TRpStream::FlushPending() {
         throw;
     }
     FPending.resize(0);  // the room stays for the next ones
+    FileStream->Seek(FPos, soBeginning);
 }
 
 Int64 TRpStream::Seek(Int64 Offset, TSeekOrigin Origin) {
     TLockGuard guard(FLock);
     if (FInMemory) return MemoryStream->Seek(Offset, Origin);
-    if (!FPending.isEmpty()) {
-        // Asked where it stands, or sent to where it stands (the end), the stream keeps
-        // gathering.
-        const Int64 end = FPendingAt + FPending.size();
-        if (Offset == (Origin == soBeginning ? end : 0)) return end;
-        FlushPending();
-    }
-    return FileStream->Seek(Offset, Origin);
+    if (FPending.isEmpty()) return FileStream->Seek(Offset, Origin);
+    // While bytes are gathered the position is the stream's own (reads take them where they
+    // are): a move writes nothing.
+    const Int64 to = Origin == soBeginning ? Offset
+                     : Origin == soCurrent ? FPos + Offset
+                                           : FPendingAt + FPending.size() + Offset;
+    if (to < 0) return -1;  // as the file refuses it: the position stays
+    FPos = to;
+    return to;
 }
 
 Int64 TRpStream::Size() {
     TLockGuard guard(FLock);
     if (FInMemory) return MemoryStream->Size();
-    FlushPending();
+    if (!FPending.isEmpty()) return FPendingAt + FPending.size();
     return FileStream->Size();
 }
 
@@ -200,6 +235,8 @@ void TRpStream::SetSize(Int64 NewSize) {
             // A cut within the gathered bytes (a failed store's record) needs no file operation;
             // the position is the new end, as the file's own cut leaves it.
             FPending.resize(static_cast<qsizetype>(NewSize - FPendingAt));
+            FPos = NewSize;
+            if (FPending.isEmpty()) FileStream->Seek(NewSize, soBeginning);
             return;
         }
         if (NewSize < FPendingAt)

@@ -80,11 +80,14 @@ private:
     bool FInMemory = true;
     Integer FMemoryLimit;
     // Writes that extend the temporary file, gathered into one write of the file's (each write
-    // call costs the system a file update): they stand from FPendingAt, the file's end and its
-    // position, and go into the file before a read, a move elsewhere or a question of its size.
-    // The file goes with the stream, and they with it.
+    // call costs the system a file update): they stand from FPendingAt, the file's end, and go
+    // into the file when they reach a quarter of a megabyte or a write lands below them. Until
+    // then reads take them where they are and FPos is the stream's position, so that a file the
+    // disk refuses to grow leaves every stored page readable. The file goes with the stream, and
+    // they with it.
     QByteArray FPending;
     Int64 FPendingAt = 0;
+    Int64 FPos = 0;
 };
 
 // A hyperlink area of a page.

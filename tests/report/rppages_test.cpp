@@ -12,6 +12,8 @@
 #include <chrono>
 #include <future>
 #include <thread>
+#include <csignal>
+#include <sys/resource.h>
 #if defined(__SANITIZE_ADDRESS__)
 extern "C" size_t __sanitizer_get_current_allocated_bytes();  // the sanitizer's allocator
 #else
@@ -182,7 +184,7 @@ TEST(RpStream, GatheredWritesOnDiskActAsTheFileWould) {
     EXPECT_EQ(s->Size(), model.size());
     QFile file(name);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), model);  // the size asked, the file holds them all
+    EXPECT_EQ(file.readAll(), model);  // grown past the gathered bytes, the file holds them all
     append(3, 'k');
     EXPECT_EQ(Bytes(s), model);
     s->Free();
@@ -454,6 +456,55 @@ TEST_F(RpPages, APagePastTheStreamsLimitIsRefusedAndThePagesBeforeStay) {
             list->SetStream(nullptr);
             s->Free();
         }
+    }
+}
+
+// A disk that refuses to grow the page file (here a file size limit: the write fails part way, as
+// on a full disk) refuses the store that asked it to, and every page stored before stays readable,
+// the ones still gathered in memory among them; once the disk takes them again the list goes on.
+TEST_F(RpPages, APageTheDiskRefusesLeavesThePagesBeforeReadable) {
+    for (const bool compressed : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "compressed " << compressed);
+        TOwned<TRpPageList> list = NewOwned<TRpPageList>();
+        list->SetStream(New<TRpStream>(0));  // on disk from the first byte
+        list->SetCompression(compressed);
+        QList<QByteArray> stored;
+        rlimit old{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+        const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = old;
+        small.rlim_cur = 64 * 1024;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        bool refused = false;
+        for (int i = 0; i < 40 && !refused; ++i) {
+            const QByteArray page = MakeEmf(40000 + i, 10 + i);
+            try {
+                list->AddPage(page);
+                stored.append(page);
+            } catch (const Exception&) {
+                refused = true;
+            }
+        }
+        ASSERT_TRUE(refused);
+        ASSERT_GE(stored.size(), 1);
+        EXPECT_EQ(list->PageCount(), stored.size());
+        // read while the disk still refuses: nothing of the list has to reach the file for it
+        for (int n = stored.size(); n >= 1; --n) EXPECT_EQ(Page(list.get(), n), stored[n - 1]) << n;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
+        std::signal(SIGXFSZ, oldSignal);
+        const QByteArray more = MakeEmf(300000, 99);
+        list->AddPage(more);
+        stored.append(more);
+        list->Finish();
+        ASSERT_EQ(list->PageCount(), stored.size());
+        for (int n = 1; n <= stored.size(); ++n) EXPECT_EQ(Page(list.get(), n), stored[n - 1]) << n;
+        const String name = TempFile();
+        list->SaveToFile(name);
+        TOwned<TRpPageList> loaded = NewOwned<TRpPageList>();
+        loaded->LoadFromFile(name);
+        ASSERT_EQ(loaded->PageCount(), stored.size());
+        EXPECT_EQ(Page(loaded.get(), 1), stored[0]);
+        EXPECT_EQ(Page(loaded.get(), stored.size()), more);
     }
 }
 
