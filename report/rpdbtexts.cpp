@@ -68,16 +68,21 @@ void TRpDBText::Prepare() {
     BindField();
 }
 
+void TRpDBText::TakeField(TField* F) {
+    FField = F;
+    FFieldIsBlob = F && F->Is<TBlobField>();
+}
+
 void TRpDBText::BindField() {
     FField = nullptr;
     FieldOK = false;
     IsMemo = false;
     if (!FDataSet) return;
-    FField = FDataSet->FindField(FDataField);
+    TakeField(FDataSet->FindField(FDataField));
     if (!FField) return;
     FieldNo = FField->Index();
     FieldOK = true;
-    if (FField->Is<TBlobField>()) {
+    if (FFieldIsBlob) {
         FPrintCaption.clear();
         IsMemo = true;
     }
@@ -89,7 +94,7 @@ String TRpDBText::FieldText(bool ForPrint) {
         // another order: a field other than the one found before is taken only by its name.
         TFields* Fields = FDataSet->Fields();
         TField* At = FieldNo < Fields->Count() ? Fields->Fields(FieldNo) : nullptr;
-        if (At != FField.Get()) FField = RpFieldAtOrNamed(Fields, FieldNo, FDataField);
+        if (At != FField.Get()) TakeField(RpFieldAtOrNamed(Fields, FieldNo, FDataField));
     } else if (!FieldOK) {
         // A dataset that opens only once the run has begun (a sub-detail's query opened for each
         // master record) had no field of the name when the text was prepared: the field is found
@@ -97,17 +102,17 @@ String TRpDBText::FieldText(bool ForPrint) {
         FField = nullptr;
         if (FDataSet && FDataSet->Active() && !FDataField.isEmpty())
             if (TField* Found = FDataSet->FindField(FDataField)) {
-                FField = Found;
+                TakeField(Found);
                 FieldNo = Found->Index();
                 FieldOK = true;
-                IsMemo = Found->Is<TBlobField>();
+                IsMemo = FFieldIsBlob;
                 if (IsMemo) FPrintCaption.clear();
             }
     }
     TField* F = FField;
     if (!F) return String();
     try {
-        if (F->Is<TBlobField>()) {
+        if (FFieldIsBlob) {
             FLines->SetText(F->AsString());
             DoneFormat = false;
             return FPrintCaption;

@@ -54,6 +54,10 @@ private:
     // The field found for the run: the dataset frees it when it closes (its own fields) or the
     // owner of a persistent field may free it, and then it reads nil.
     TWeakRef<TField> FField;
+    // Whether FField is a blob field, set with every field taken (a field's class stays; one
+    // freed reads nil above before this is looked at).
+    bool FFieldIsBlob = false;
+    void TakeField(TField* F);
     int FieldNo = 0;
     bool FieldOK = false;
     String DataSourceName;

@@ -700,16 +700,16 @@ void TCustomRpReport::PrintBand(TRpCustomBand* Band) {
             CurrentY = Paper - RoundToInt(Band->NativeHeight()) - RoundToInt(FPage->NativeValue(pgBottom) + PageFooterSize);
     }
     // A band that begins a page prints the page header inside its own print: its own name is
-    // the current one again once the header is done.
-    const String Outer = FRunState.CurrentBandName;
-    FRunState.CurrentBandName = Band->Name();
+    // the current one again once the header is done. The outer name is moved aside and back, not
+    // copied: each copy of a text is a locked count on every band.
+    String Outer = std::exchange(FRunState.CurrentBandName, Band->Name());
     try {
         Band->DoPrint();
     } catch (...) {
-        if (!RunFreed()) FRunState.CurrentBandName = Outer;
+        if (!RunFreed()) FRunState.CurrentBandName = std::move(Outer);
         throw;
     }
-    FRunState.CurrentBandName = Outer;
+    FRunState.CurrentBandName = std::move(Outer);
 }
 
 void TCustomRpReport::ResetPageFooterSize() {

@@ -512,6 +512,39 @@ TEST(RpDBText, ADataSetReopenedWithOtherFieldsPrintsTheNamedField) {
     T->Unprepare();
 }
 
+// A dataset opened again mid-run may bring the named field back as another kind: a text bound to
+// a memo reads the string field now in its place as a string, and a memo again as a memo.
+TEST(RpDBText, AFieldReopenedAsAnotherKindIsReadAsItsNewKind) {
+    DataFixture Fx;
+    auto* Data = New<TTestTableDataSet>(Fx.Report);
+    auto Reopen = [Data](TFieldType Kind, const String& Value) {
+        Data->Close();
+        Data->FieldDefs()->Clear();
+        Data->FieldDefs()->Add(u"A"_s, ftString, 10);
+        Data->FieldDefs()->Add(u"B"_s, Kind, Kind == ftString ? 20 : 0);
+        Data->CreateDataSet();
+        Data->AppendRecord({u"a"_s, Value});
+        Data->First();
+    };
+    Reopen(ftMemo, u"memo 1"_s);
+    auto* T = Fx.Add<TRpDBText>("DBText1");
+    T->SetDataSet(Data);
+    T->SetDataField(u"B"_s);
+    Fx.Report->Pages.clear();
+    Fx.Report->BeginDocument();
+    T->Prepare();
+    T->Print(0, 0);
+    EXPECT_EQ(T->GetFieldString(), u""_s);  // a memo prints its lines, not a caption
+    Reopen(ftString, u"string 2"_s);
+    EXPECT_EQ(T->GetFieldString(), u"string 2"_s);
+    Reopen(ftMemo, u"memo 3"_s);
+    EXPECT_EQ(T->GetFieldString(), u""_s);
+    Reopen(ftString, u"string 4"_s);
+    EXPECT_EQ(T->GetFieldString(), u"string 4"_s);
+    Fx.Report->EndDocument();
+    T->Unprepare();
+}
+
 // An expression reads the field it names: over a dataset opened again with other fields it reads
 // that field wherever it stands now, and one no longer there (or a persistent field freed under
 // the expression) raises the dataset's error rather than read another field or a freed one.
