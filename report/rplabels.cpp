@@ -363,6 +363,7 @@ void TRpCustomLabel::FormatLines() {
         return;
     }
     FMeasuredLines.clear();
+    FMeasuredPending = false;
     bool NoLines = false;
     // A line's height does not depend on its text: it is measured once for the format.
     int LineHeight = -1;
@@ -625,13 +626,13 @@ bool TRpCustomLabel::PrintFittedLine(TRpPrinter* P, TCanvas* C, int OfsX, int Of
     // The line and its fit, as FormatLines makes them for a fitted text of one line.
     FFormattedLines->SetStrings(0, FPrintCaption);
     const int LW = FParentReport->TextWidth(Font(), FPrintCaption);
-    if (FMeasuredLines.size() == 1) {
-        FMeasuredLines[0].first = FPrintCaption;
-        FMeasuredLines[0].second = LW - 1;
-    } else {
+    if (FMeasuredLines.size() != 1) {
         FMeasuredLines.clear();
-        FMeasuredLines.emplace_back(FPrintCaption, LW - 1);
+        FMeasuredLines.emplace_back();
     }
+    FMeasuredLines[0].second = LW - 1;
+    FMeasuredPending = true;
+    FMeasuredStamp = FFormattedLines->ChangeStamp();
     if (InRun && HasPlacedBox && !AlignToBand() && Align() == alNone && Anchors() == TAnchors{akLeft, akTop} &&
         !OnResize && !FParentReport->PreparingDesignTime())
         FitHeldBox(LW);
@@ -695,6 +696,16 @@ bool TRpCustomLabel::PrintFittedLine(TRpPrinter* P, TCanvas* C, int OfsX, int Of
     return true;
 }
 
+void TRpCustomLabel::SettleMeasuredLines() {
+    if (!FMeasuredPending) return;
+    FMeasuredPending = false;
+    // a formatted line changed since has lost the text: the width is measured again where asked
+    if (FFormattedLines && FFormattedLines->ChangeStamp() == FMeasuredStamp && FFormattedLines->Count() == 1)
+        FMeasuredLines[0].first = FFormattedLines->Strings(0);
+    else
+        FMeasuredLines.clear();
+}
+
 void TRpCustomLabel::GetExpandedHeight(Extended& NewHeight) {
     FormatLines();
     int LineHeight = FParentReport ? MulDiv(FParentReport->TextHeight(Font(), QStringLiteral("W")), Zoom(), 100)
@@ -744,6 +755,7 @@ void TRpCustomLabel::PrintLines(TCanvas* C, Extended ALeft, Extended ATop, Exten
     // at the measuring resolution gives the width auto-size measured already for the same text.
     Extended CaptionWidth = 0;
     if (Opaque && FAlignment == taRightJustify) {
+        SettleMeasuredLines();
         const bool Measured = FAutoSize && FParentReport && FMeasuredLines.size() == 1 &&
                               FMeasuredLines[0].first == FPrintCaption && Zoom() == 100 &&
                               FParentReport->TextWidthResolution() == int(Round(P->XFactor() * 254));
@@ -899,6 +911,7 @@ void TRpCustomLabel::PrintLines(TCanvas* C, Extended ALeft, Extended ATop, Exten
 void TRpCustomLabel::PrintOneLine(TCanvas* C, const String& Line, Extended X, Extended Y, Extended Width,
                                   Extended Height, Extended Left, Extended Top, unsigned Options,
                                   const TRect& Clip, const TRect* Background) {
+    SettleMeasuredLines();
     TRpPrinter* P = RpPrinter();
     const bool FinalPass = FParentReport && FParentReport->FinalPass();
     const bool Exporting = FParentReport && FParentReport->Exporting();

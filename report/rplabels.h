@@ -171,6 +171,12 @@ protected:
     int FLineHeight = -1;
     // The formatted lines auto-size measured, with their widths at 96 dpi, for the export filter.
     std::vector<std::pair<String, int>> FMeasuredLines;
+    // A fitted text leaves its measured line's text to be taken from the formatted line it put
+    // (the same string, without a second counted copy for every text): while the formatted lines
+    // have FMeasuredStamp, that line is it; SettleMeasuredLines takes it before a reader looks.
+    bool FMeasuredPending = false;
+    std::uint64_t FMeasuredStamp = 0;
+    void SettleMeasuredLines();
 
 private:
     // One formatted line at (X, Y), native units, with the text calls' options and alignment.

@@ -487,10 +487,12 @@ void TStringList::CheckIndex(int Index) const {
 }
 
 void TStringList::Changed() {
+    ++FChangeStamp;
     if (UpdateCount() == 0 && OnChange) OnChange(this);
 }
 
 void TStringList::Changing() {
+    ++FChangeStamp;
     if (UpdateCount() == 0 && OnChanging) OnChanging(this);
 }
 

@@ -280,6 +280,9 @@ public:
 
     TNotifyEvent OnChange;
     TNotifyEvent OnChanging;
+    // Moves on with every change of the list (watched or not, in an update or not): a reader that
+    // kept it knows the list unchanged since while it is the same.
+    std::uint64_t ChangeStamp() const { return FChangeStamp; }
 
 protected:
     String Get(int Index) const override;
@@ -305,5 +308,6 @@ private:
     TDuplicates FDuplicates = dupIgnore;
     bool FSorted = false;
     bool FCaseSensitive = false;
+    std::uint64_t FChangeStamp = 0;
     bool FOwnsObjects = false;
 };

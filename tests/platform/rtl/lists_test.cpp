@@ -385,6 +385,35 @@ TEST(StringListTest, UpdateBracketsFireOnceForTheOutermostPair) {
     EXPECT_TRUE(log.empty());
 }
 
+// A reader keeps the stamp to know the list unchanged since: every change of a line moves it,
+// unwatched and inside an update alike; reading does not.
+TEST(StringListTest, ChangeStampMovesWithEveryChangeWatchedOrNot) {
+    for (const bool InUpdate : {false, true}) {
+        TStringList list;
+        list.SetText(u"b\r\na\r\nc"_S);
+        if (InUpdate) list.BeginUpdate();
+        const std::pair<const char*, std::function<void()>> changes[] = {
+            {"put", [&] { list.SetStrings(0, list.Strings(0)); }},
+            {"add", [&] { list.Add(u"d"_S); }},
+            {"insert", [&] { list.Insert(0, u"e"_S); }},
+            {"delete", [&] { list.Delete(0); }},
+            {"exchange", [&] { list.Exchange(0, 1); }},
+            {"move", [&] { list.Move(0, 2); }},
+            {"sort", [&] { list.Sort(); }},
+            {"text", [&] { list.SetText(u"x\r\ny"_S); }},
+            {"clear", [&] { list.Clear(); }},
+        };
+        for (const auto& [name, change] : changes) {
+            const std::uint64_t before = list.ChangeStamp();
+            (void)list.Strings(0);
+            (void)list.IndexOf(u"x"_S);
+            EXPECT_EQ(list.ChangeStamp(), before) << name << " (a read)";
+            change();
+            EXPECT_NE(list.ChangeStamp(), before) << name << (InUpdate ? " in an update" : "");
+        }
+    }
+}
+
 // ---- names and values, objects, assignment -----------------------------------------------------
 
 TEST(StringListTest, NamesAndValues) {
