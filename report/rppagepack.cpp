@@ -155,11 +155,39 @@ void PackText(TPacker& P, TTextState& S, const u8* R) {
     // its value.
     const u8* chars = R + TextFixed;
     const u8* dx = R + TextFixed + ((2 * n + 3) & ~3u);
-    // The characters first, in a pass of their own: a text of characters below 0x80 (a number,
-    // most of a page) is their low bytes, a loop the compiler widens; the advances' pass after it
-    // keeps fewer values live.
-    u32 any = 0;
-    for (u32 i = 0; i < n; ++i) any |= qFromLittleEndian<quint16>(chars + 2 * i);
+    // The advances first (into the scratch room, as their count goes ahead of them), then the
+    // characters in a pass of their own: a text of characters below 0x80 (a number, most of a
+    // page) is their low bytes, a loop the compiler widens; each pass keeps few values live.
+    if (S.Differ.size() < 10 * size_t(n)) S.Differ.resize(10 * size_t(n));
+    u8* d0 = S.Differ.data();
+    u8* d = d0;
+    u32 count = 0, last = 0, any = 0;
+    // Whether an advance differs follows the rounding along the line: both bytes are written every
+    // time and the pointer moved by what counts (ten bytes an advance are there).
+    for (u32 i = 0; i < n; ++i) {
+        const u32 c = qFromLittleEndian<quint16>(chars + 2 * i);
+        any |= c;
+        const std::int32_t a = qFromLittleEndian<qint32>(dx + 4 * i);
+        // a character past the remembered ones always carries its advance (its slot is scratch)
+        const u32 slot = c < Predicted ? c : Predicted;
+        std::int32_t& known = S.Advance[slot];
+        const u32 differs = u32(known != a) | u32(c >= Predicted);
+        known = a;
+        const u32 step = i - last;
+        const u64 z = Zig(a);
+        if (step < 0x80 && z < 0x80) [[likely]] {
+            d[0] = u8(step);
+            d[1] = u8(z);
+            d += 2 * differs;
+            last = differs ? i : last;
+            count += differs;
+        } else if (differs) {
+            d = PutUnsigned(d, step);
+            d = PutUnsigned(d, z);
+            last = i;
+            ++count;
+        }
+    }
     if (any < 0x80) {
         for (u32 i = 0; i < n; ++i) o[i] = chars[2 * i];
         o += n;
@@ -181,35 +209,6 @@ void PackText(TPacker& P, TTextState& S, const u8* R) {
                 o[2] = u8(c >> 14);
                 o += 3;
             }
-        }
-    }
-    if (S.Differ.size() < 10 * size_t(n)) S.Differ.resize(10 * size_t(n));
-    u8* d0 = S.Differ.data();
-    u8* d = d0;
-    u32 count = 0, last = 0;
-    // Whether an advance differs follows the rounding along the line: both bytes are written every
-    // time and the pointer moved by what counts (ten bytes an advance are there).
-    for (u32 i = 0; i < n; ++i) {
-        const u32 c = qFromLittleEndian<quint16>(chars + 2 * i);
-        const std::int32_t a = qFromLittleEndian<qint32>(dx + 4 * i);
-        // a character past the remembered ones always carries its advance (its slot is scratch)
-        const u32 slot = c < Predicted ? c : Predicted;
-        std::int32_t& known = S.Advance[slot];
-        const u32 differs = u32(known != a) | u32(c >= Predicted);
-        known = a;
-        const u32 step = i - last;
-        const u64 z = Zig(a);
-        if (step < 0x80 && z < 0x80) [[likely]] {
-            d[0] = u8(step);
-            d[1] = u8(z);
-            d += 2 * differs;
-            last = differs ? i : last;
-            count += differs;
-        } else if (differs) {
-            d = PutUnsigned(d, step);
-            d = PutUnsigned(d, z);
-            last = i;
-            ++count;
         }
     }
     o = PutUnsigned(o, count);
