@@ -155,29 +155,19 @@ void PackText(TPacker& P, TTextState& S, const u8* R) {
     // its value.
     const u8* chars = R + TextFixed;
     const u8* dx = R + TextFixed + ((2 * n + 3) & ~3u);
+    // The advances first (into the scratch room, as their count goes ahead of them), then the
+    // characters in a pass of their own: a text of characters below 0x80 (a number, most of a
+    // page) is their low bytes, a loop the compiler widens; each pass keeps few values live.
     if (S.Differ.size() < 10 * size_t(n)) S.Differ.resize(10 * size_t(n));
     u8* d0 = S.Differ.data();
     u8* d = d0;
-    u32 count = 0, last = 0;
-    // Whether a character takes one byte or two, and whether its advance differs, follow the
-    // text and the rounding along the line: neither is a branch the processor can guess, so both
-    // are written every time and the pointers moved by what counts (the room is there: three bytes
-    // a character, ten an advance). Only the rare larger values take the general way.
+    u32 count = 0, last = 0, any = 0;
+    // Whether an advance differs follows the rounding along the line: both bytes are written every
+    // time and the pointer moved by what counts (ten bytes an advance are there).
     for (u32 i = 0; i < n; ++i) {
         const u32 c = qFromLittleEndian<quint16>(chars + 2 * i);
+        any |= c;
         const std::int32_t a = qFromLittleEndian<qint32>(dx + 4 * i);
-        // PutUnsigned's bytes of a character: one below 0x80, two below 0x4000, else three
-        if (c < 0x4000) [[likely]] {
-            const u32 two = c >= 0x80;
-            o[0] = u8(c) | u8(two << 7);
-            o[1] = u8(c >> 7);
-            o += 1 + two;
-        } else {
-            o[0] = u8(c) | 0x80;
-            o[1] = u8(c >> 7) | 0x80;
-            o[2] = u8(c >> 14);
-            o += 3;
-        }
         // a character past the remembered ones always carries its advance (its slot is scratch)
         const u32 slot = c < Predicted ? c : Predicted;
         std::int32_t& known = S.Advance[slot];
@@ -189,13 +179,36 @@ void PackText(TPacker& P, TTextState& S, const u8* R) {
             d[0] = u8(step);
             d[1] = u8(z);
             d += 2 * differs;
-            last += step & (0u - differs);
+            last = differs ? i : last;
             count += differs;
         } else if (differs) {
             d = PutUnsigned(d, step);
             d = PutUnsigned(d, z);
             last = i;
             ++count;
+        }
+    }
+    if (any < 0x80) {
+        for (u32 i = 0; i < n; ++i) o[i] = chars[2 * i];
+        o += n;
+    } else {
+        // Whether a character takes one byte or two follows the text: not a branch the processor
+        // can guess, so both are written every time and the pointer moved by what counts (the room
+        // is there: three bytes a character). Only the rare larger values take the general way.
+        for (u32 i = 0; i < n; ++i) {
+            const u32 c = qFromLittleEndian<quint16>(chars + 2 * i);
+            // PutUnsigned's bytes of a character: one below 0x80, two below 0x4000, else three
+            if (c < 0x4000) [[likely]] {
+                const u32 two = c >= 0x80;
+                o[0] = u8(c) | u8(two << 7);
+                o[1] = u8(c >> 7);
+                o += 1 + two;
+            } else {
+                o[0] = u8(c) | 0x80;
+                o[1] = u8(c >> 7) | 0x80;
+                o[2] = u8(c >> 14);
+                o += 3;
+            }
         }
     }
     o = PutUnsigned(o, count);
