@@ -469,12 +469,28 @@ TEST_F(RpPages, APageTheDiskRefusesLeavesThePagesBeforeReadable) {
         list->SetStream(New<TRpStream>(0));  // on disk from the first byte
         list->SetCompression(compressed);
         QList<QByteArray> stored;
-        rlimit old{};
-        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-        const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit small = old;
-        small.rlim_cur = 64 * 1024;
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        // The limit and the signal it raises are the process's: put back however the test ends.
+        struct TFileSizeLimit {
+            rlimit Old{};
+            void (*OldSignal)(int) = SIG_DFL;
+            bool Set = false;
+            bool Lower(rlim_t Bytes) {
+                if (getrlimit(RLIMIT_FSIZE, &Old) != 0) return false;
+                OldSignal = std::signal(SIGXFSZ, SIG_IGN);
+                rlimit Small = Old;
+                Small.rlim_cur = Bytes;
+                Set = setrlimit(RLIMIT_FSIZE, &Small) == 0;
+                return Set;
+            }
+            void Restore() {
+                if (!Set) return;
+                setrlimit(RLIMIT_FSIZE, &Old);
+                std::signal(SIGXFSZ, OldSignal);
+                Set = false;
+            }
+            ~TFileSizeLimit() { Restore(); }
+        } limit;
+        ASSERT_TRUE(limit.Lower(64 * 1024));
         bool refused = false;
         for (int i = 0; i < 40 && !refused; ++i) {
             const QByteArray page = MakeEmf(40000 + i, 10 + i);
@@ -490,8 +506,7 @@ TEST_F(RpPages, APageTheDiskRefusesLeavesThePagesBeforeReadable) {
         EXPECT_EQ(list->PageCount(), stored.size());
         // read while the disk still refuses: nothing of the list has to reach the file for it
         for (int n = stored.size(); n >= 1; --n) EXPECT_EQ(Page(list.get(), n), stored[n - 1]) << n;
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
-        std::signal(SIGXFSZ, oldSignal);
+        limit.Restore();
         const QByteArray more = MakeEmf(300000, 99);
         list->AddPage(more);
         stored.append(more);
