@@ -54,6 +54,18 @@ protected:
         G->OnExit = [&Log](TObject*) { Log << QStringLiteral("exit grid"); };
         return other;
     }
+    // Record 4, column C1 of the grid, as a refused write meets it: browsed, or in an edit the user
+    // began (C1 set to 1, nothing left pending in the grid's link). Answers C1's value.
+    Variant OnRecordFoursC1(TField* F, bool UserEdit) {
+        T->SetRecNo(4);
+        G->SetSelectedIndex(1);
+        if (UserEdit) {
+            T->Edit();
+            F->SetAsInteger(1);
+            G->DataLink()->ResetModified();
+        }
+        return F->AsVariant();
+    }
     TScriptedResponder Resp;
 };
 
@@ -345,14 +357,7 @@ TEST_F(GridKeys, AStepClearingOrValueCopyTheFieldRefusesLeavesTheRecordAndTheLin
     for (const auto& c : cases)
         for (const bool userEdit : {false, true}) {
             SCOPED_TRACE(std::string(c.Name) + (userEdit ? " in the user's edit" : " while browsing"));
-            T->SetRecNo(4);
-            G->SetSelectedIndex(1);
-            if (userEdit) {
-                T->Edit();
-                f->SetAsInteger(1);
-                G->DataLink()->ResetModified();
-            }
-            const Variant before = f->AsVariant();
+            const Variant before = OnRecordFoursC1(f, userEdit);
             const size_t shown = errors.size();
             f->OnValidate = [](TField*) { throw EDatabaseError(u"Значение не принято"_S); };
             c.Run();
@@ -377,14 +382,7 @@ TEST_F(GridKeys, APickListChoiceTheFieldRefusesLeavesTheRecordAndTheLinkAsTheyWe
     TField* f = T->FieldByName(u"C1"_S);
     for (const bool userEdit : {false, true}) {
         SCOPED_TRACE(userEdit ? "in the user's edit" : "while browsing");
-        T->SetRecNo(4);
-        G->SetSelectedIndex(1);
-        if (userEdit) {
-            T->Edit();
-            f->SetAsInteger(1);
-            G->DataLink()->ResetModified();
-        }
-        const Variant before = f->AsVariant();
+        const Variant before = OnRecordFoursC1(f, userEdit);
         G->ShowEditor();
         Application->ProcessMessages();
         ASSERT_TRUE(G->IsEditorVisible());

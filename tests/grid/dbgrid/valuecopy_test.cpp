@@ -164,31 +164,46 @@ TEST_F(ValueCopyTest, UnderGroupingThePreviousRecordIsTheTablesNotTheRowAbove) {
     T->Post();
 }
 
+// A grid over a data set read through its data link alone: forty records (Id, Q = 10 Id), the Q
+// column selected, and record 11 current on the window's top row.
+class ValueCopyOverALink : public ::testing::Test {
+protected:
+    void SetUp() override {
+        form = New<TForm>(nullptr);
+        form->SetBorderStyle(bsNone);
+        form->SetBounds(0, 0, 400, 200);
+        ds = New<TTestTableDataSet>(form);
+        ds->FieldDefs()->Add(u"Id"_S, ftInteger);
+        ds->FieldDefs()->Add(u"Q"_S, ftInteger);
+        ds->CreateDataSet();
+        for (int i = 1; i <= 40; ++i) ds->AppendRecord({Variant(i), Variant(i * 10)});
+        ds->First();
+        auto* src = New<TDataSource>(form);
+        src->SetDataSet(ds);
+        g = New<TDBGridVz>(form);
+        g->SetParent(form);
+        g->SetAlign(alClient);
+        g->SetDataSource(src);
+        form->Show();
+        Application->ProcessMessages();
+        g->SetSelectedIndex(1);
+        ds->MoveBy(25);
+        ds->MoveBy(-15);
+        Application->ProcessMessages();
+    }
+    void TearDown() override {
+        FreeAndNil(form);
+        Application->ProcessMessages();
+    }
+    TForm* form = nullptr;            // owned: freed in TearDown
+    TTestTableDataSet* ds = nullptr;  // owned by the form
+    TDBGridVz* g = nullptr;           // owned by the form
+};
+
 // Over a data set read through the data link alone the grid puts the data set in edit to write the
 // value, and the record on the window's top row, whose previous record lies outside the window,
 // reads it all the same; the current record stays.
-TEST(ValueCopyOverALink, TheTopRowOfTheWindowCopiesFromTheRecordAboveIt) {
-    TForm* form = New<TForm>(nullptr);
-    form->SetBorderStyle(bsNone);
-    form->SetBounds(0, 0, 400, 200);
-    auto* ds = New<TTestTableDataSet>(form);
-    ds->FieldDefs()->Add(u"Id"_S, ftInteger);
-    ds->FieldDefs()->Add(u"Q"_S, ftInteger);
-    ds->CreateDataSet();
-    for (int i = 1; i <= 40; ++i) ds->AppendRecord({Variant(i), Variant(i * 10)});
-    ds->First();
-    auto* src = New<TDataSource>(form);
-    src->SetDataSet(ds);
-    auto* g = New<TDBGridVz>(form);
-    g->SetParent(form);
-    g->SetAlign(alClient);
-    g->SetDataSource(src);
-    form->Show();
-    Application->ProcessMessages();
-    g->SetSelectedIndex(1);
-    ds->MoveBy(25);
-    ds->MoveBy(-15);  // record 11, on the window's top row
-    Application->ProcessMessages();
+TEST_F(ValueCopyOverALink, TheTopRowOfTheWindowCopiesFromTheRecordAboveIt) {
     ASSERT_EQ(ds->FieldByName(u"Id"_S)->AsInteger(), 11);
     ASSERT_EQ(g->DataLink()->ActiveRecord(), 0);
     g->SetValueFromPrevRecord();
@@ -221,35 +236,12 @@ TEST(ValueCopyOverALink, TheTopRowOfTheWindowCopiesFromTheRecordAboveIt) {
     g->SetValueFromPrevRecord();
     EXPECT_EQ(ds->State(), dsBrowse);
     EXPECT_EQ(ds->FieldByName(u"Q"_S)->AsInteger(), 10);
-    FreeAndNil(form);
-    Application->ProcessMessages();
 }
 
 // The record on the window's top row, read through the data link alone, is left for the record
 // above it while still browsing: the copy posts nothing before it writes (no text the grid held
 // goes into the record on the way), and a copy the field refuses leaves the record unedited.
-TEST(ValueCopyOverALink, TheTopRowsCopyPostsNothingOnTheWayAndARefusalLeavesTheRecord) {
-    TForm* form = New<TForm>(nullptr);
-    form->SetBorderStyle(bsNone);
-    form->SetBounds(0, 0, 400, 200);
-    auto* ds = New<TTestTableDataSet>(form);
-    ds->FieldDefs()->Add(u"Id"_S, ftInteger);
-    ds->FieldDefs()->Add(u"Q"_S, ftInteger);
-    ds->CreateDataSet();
-    for (int i = 1; i <= 40; ++i) ds->AppendRecord({Variant(i), Variant(i * 10)});
-    ds->First();
-    auto* src = New<TDataSource>(form);
-    src->SetDataSet(ds);
-    auto* g = New<TDBGridVz>(form);
-    g->SetParent(form);
-    g->SetAlign(alClient);
-    g->SetDataSource(src);
-    form->Show();
-    Application->ProcessMessages();
-    g->SetSelectedIndex(1);
-    ds->MoveBy(25);
-    ds->MoveBy(-15);  // record 11, on the window's top row
-    Application->ProcessMessages();
+TEST_F(ValueCopyOverALink, TheTopRowsCopyPostsNothingOnTheWayAndARefusalLeavesTheRecord) {
     ASSERT_EQ(g->DataLink()->ActiveRecord(), 0);
     int posts = 0;
     ds->BeforePost = [&posts](TDataSet*) { ++posts; };
@@ -266,8 +258,6 @@ TEST(ValueCopyOverALink, TheTopRowsCopyPostsNothingOnTheWayAndARefusalLeavesTheR
     EXPECT_EQ(ds->FieldByName(u"Q"_S)->AsInteger(), 100);
     ds->BeforePost = nullptr;
     ds->Cancel();
-    FreeAndNil(form);
-    Application->ProcessMessages();
 }
 
 TEST_F(ValueCopyTest, WidthsFollowTitlesDataAndFootersWithinTheirLimits) {
