@@ -515,7 +515,12 @@ void TRpCustomBand::DoPrint() {
                                FRpBandType == rbGroupFooter || FRpBandType == rbSubDetail ||
                                FRpBandType == rbWild || FRpBandType == rbChild;
         const bool IsColHeader = std::find(ColHeaders.begin(), ColHeaders.end(), this) != ColHeaders.end();
-        auto Group = RpClassCast<TRpGroup>(this);
+        // asked only of a group header about to break the page (the class test walks the class
+        // chain of every band printed)
+        auto InOpenGroup = [this] {
+            auto Group = RpClassCast<TRpGroup>(this);
+            return Group && Group->InGroup();
+        };
         bool EndsHere = false;
         // A band that begins the page or column prints where the page puts it: a break or a new
         // page for room would begin with it again. So does a band that ends the page, in the room
@@ -530,7 +535,7 @@ void TRpCustomBand::DoPrint() {
             else
                 R->NewColumn();
         } else if (ForceNewPage && !R->RunState().DetailBreak && BreakType && DetailNumber > 1 &&
-                   !(FRpBandType == rbGroupHeader && Group && Group->InGroup())) {
+                   !(FRpBandType == rbGroupHeader && InOpenGroup())) {
             SuppressBeforePrint = true;
             try {
                 R->NewPage(true);

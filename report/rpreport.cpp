@@ -680,6 +680,11 @@ struct TCustomRpReport::TMeasuring {
         const size_t SetIndex = h & (F.Widths.size() - 1);
         TWidthSet& Set = F.Widths[SetIndex];
         TKnownText* Texts = F.Texts.get() + SetIndex * WidthWays;
+        // The texts of the set are asked for while its line comes: a text found is compared
+        // against a slot already on its way instead of one read only once the tags matched
+        // (repeating names and operations are found nearly every time; the set's eight slots are
+        // beside each other).
+        for (size_t w = 0; w < WidthWays; ++w) __builtin_prefetch(Texts + w);
         const std::uint16_t Tag = TagOf(h);
         for (size_t w = 0; w < WidthWays; ++w)
             if (Set.Tag[w] == Tag && Set.Width[w] >= 0 && Texts[w].Holds(Text)) {

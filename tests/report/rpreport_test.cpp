@@ -33,6 +33,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -2649,6 +2650,9 @@ TEST(RpReport, ADataSetClosedOrFreedWhileTheReportRunsEndsTheRunWithThatError) {
                     F.Data->Close();
                 }
             });
+            // The loop lets the window system in a few dozen times a second: a run of these
+            // records may end before its next pass, which this wait brings within the run.
+            QThread::msleep(60);
         };
         String Said;
         try {
