@@ -24,6 +24,10 @@ private:
 
 constexpr Integer CopyBlockSize = 10240;
 constexpr qsizetype PendingLimit = 256 * 1024;
+// The memory stage's room, taken at its first write: up to the memory limit (at most MemoryRoomCap)
+// and a record's worth beyond, where the write that crosses the limit lands.
+constexpr Int64 MemoryRoomCap = 16 * 1024 * 1024;
+constexpr Int64 MemoryRoomSlack = 64 * 1024;
 constexpr Int64 MaxPageFileSize = 0x7FFFFFFF - 1000;
 constexpr Int64 HeaderScanLast = 1001;  // the last offset the header detection tests
 constexpr Integer SignatureOffset = 49;  // "EMF" of the first metafile, after the header
@@ -161,6 +165,10 @@ Integer TRpStream::Write(const void* Buffer, Integer Count) {
         if (FPending.size() >= PendingLimit) FlushPending();
         return Count;
     }
+    // Room for the whole memory stage at once: grown write by write, the content was copied and
+    // its new pages faulted in again at every doubling.
+    if (MemoryStream->Capacity() == 0)
+        MemoryStream->SetCapacity(std::clamp<Int64>(FMemoryLimit, 0, MemoryRoomCap) + MemoryRoomSlack);
     const Integer written = MemoryStream->Write(Buffer, Count);
     if (MemoryStream->Size() > FMemoryLimit) MoveToDisk();
     return written;
