@@ -49,10 +49,12 @@ u8* PutSigned(u8* P, i64 V) { return PutUnsigned(P, Zig(V)); }
 class TPacker {
 public:
     // Bytes go through a pointer into room made ahead: a byte costs a store, not a call.
-    // Before: bytes left unset ahead of the packed ones (a caller's room for a head of its own).
-    explicit TPacker(qsizetype Reserve, qsizetype Before = 0) {
-        FOut.resize(std::max<qsizetype>(Reserve, 16) + Before);
-        FAt = FOut.data() + Before;
+    // The packed bytes go on at Out's end, Before bytes left unset ahead of them (a caller's room
+    // for a head of its own).
+    TPacker(QByteArray& Out, qsizetype Reserve, qsizetype Before) : FOut(Out) {
+        const qsizetype at = FOut.size();
+        FOut.resize(at + Before + std::max<qsizetype>(Reserve, 16));
+        FAt = FOut.data() + at + Before;
         FEnd = FOut.data() + FOut.size();
     }
     void Byte(u8 B) {
@@ -83,11 +85,11 @@ public:
         while (V >= 0x80) V >>= 7, ++n;
         return n;
     }
-    // The bytes packed, After bytes left unset behind them (the packer is done with).
-    QByteArray& Out(qsizetype After = 0) {
+    // Ends the array after the bytes packed, with After bytes left unset behind them (the packer
+    // is done with).
+    void Finish(qsizetype After) {
         FOut.resize(FAt - FOut.data() + After);
         FAt = FEnd = nullptr;
-        return FOut;
     }
 
 private:
@@ -99,7 +101,7 @@ private:
         FEnd = FOut.data() + FOut.size();
     }
 
-    QByteArray FOut;
+    QByteArray& FOut;
     char* FAt = nullptr;
     char* FEnd = nullptr;
 };
@@ -354,16 +356,20 @@ bool UnpackText(TUnpacker& U, TTextState& S) {
 
 }  // namespace
 
-QByteArray PackPageRecords(QByteArrayView Metafile) { return PackPageRecords(Metafile, 0, 0); }
+QByteArray PackPageRecords(QByteArrayView Metafile) {
+    QByteArray out;
+    PackPageRecords(Metafile, out, 0, 0);
+    return out;
+}
 
-QByteArray PackPageRecords(QByteArrayView Metafile, qsizetype Before, qsizetype After) {
+void PackPageRecords(QByteArrayView Metafile, QByteArray& Out, qsizetype Before, qsizetype After) {
     const u8* m = reinterpret_cast<const u8*>(Metafile.data());
     const qsizetype size = Metafile.size();
-    TPacker P(size / 3 + 64, Before);
+    TPacker P(Out, size / 3 + 64, Before);
     if (size < HeadBytes) {
         // Not a page the list stores; kept whole all the same.
         P.Bytes(m, size);
-        return P.Out(After);
+        return P.Finish(After);
     }
     P.Bytes(m, HeadBytes);
     qsizetype at = HeadBytes;
@@ -411,7 +417,7 @@ QByteArray PackPageRecords(QByteArrayView Metafile, qsizetype Before, qsizetype 
         at += recSize;
     }
     P.Byte(ItemEnd);
-    return P.Out(After);
+    P.Finish(After);
 }
 
 bool UnpackPageRecords(QByteArrayView Data, QByteArray& Metafile, qsizetype& Used) {

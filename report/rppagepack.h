@@ -19,9 +19,10 @@
 
 // The packed form of Metafile (an enhanced metafile whose header record's byte count is its size).
 QByteArray PackPageRecords(QByteArrayView Metafile);
-// The same with Before bytes ahead of the packed form and After bytes behind it, left unset: room
-// for a record's head and tail around the page, written without copying the page.
-QByteArray PackPageRecords(QByteArrayView Metafile, qsizetype Before, qsizetype After);
+// The same put at Out's end with Before bytes ahead of the packed form and After bytes behind it,
+// left unset: room for a record's head and tail around the page, and the page packed straight into
+// the bytes that take it (what Out held before stays).
+void PackPageRecords(QByteArrayView Metafile, QByteArray& Out, qsizetype Before, qsizetype After);
 
 // Unpacks the form that starts at Data into Metafile; Used receives the packed length. False when
 // the bytes are not a sound packed page (Metafile is then unspecified).

@@ -24,6 +24,10 @@ private:
 
 constexpr Integer CopyBlockSize = 10240;
 constexpr qsizetype PendingLimit = 256 * 1024;
+// The memory stage's room, taken at its first write: up to the memory limit (at most MemoryRoomCap)
+// and a record's worth beyond, where the write that crosses the limit lands.
+constexpr Int64 MemoryRoomCap = 16 * 1024 * 1024;
+constexpr Int64 MemoryRoomSlack = 64 * 1024;
 constexpr Int64 MaxPageFileSize = 0x7FFFFFFF - 1000;
 constexpr Int64 HeaderScanLast = 1001;  // the last offset the header detection tests
 constexpr Integer SignatureOffset = 49;  // "EMF" of the first metafile, after the header
@@ -161,6 +165,10 @@ Integer TRpStream::Write(const void* Buffer, Integer Count) {
         if (FPending.size() >= PendingLimit) FlushPending();
         return Count;
     }
+    // Room for the whole memory stage at once: grown write by write, the content was copied and
+    // its new pages faulted in again at every doubling.
+    if (MemoryStream->Capacity() == 0)
+        MemoryStream->SetCapacity(std::clamp<Int64>(FMemoryLimit, 0, MemoryRoomCap) + MemoryRoomSlack);
     const Integer written = MemoryStream->Write(Buffer, Count);
     if (MemoryStream->Size() > FMemoryLimit) MoveToDisk();
     return written;
@@ -182,6 +190,26 @@ void TRpStream::MoveToDisk() {
     FFilename = name;
     FreeAndNil(MemoryStream);
     FInMemory = false;
+}
+
+QByteArray* TRpStream::GatherAt(Int64 At) {
+    if (FInMemory) return nullptr;
+    if (FPending.isEmpty()) {
+        const Int64 at = FileStream->Seek(0, soCurrent);
+        if (at != At || FileStream->Seek(0, soEnd) != at) {
+            FileStream->Seek(at, soBeginning);
+            return nullptr;
+        }
+        FPendingAt = FPos = at;
+    } else if (FPos != At || FPendingAt + FPending.size() != At) {
+        return nullptr;
+    }
+    return &FPending;
+}
+
+void TRpStream::EndGathered() {
+    FPos = FPendingAt + FPending.size();
+    if (FPending.size() >= PendingLimit) FlushPending();
 }
 
 void TRpStream::FlushPending() {
@@ -372,20 +400,35 @@ void TRpPageList::StorePage(const QByteArray& Metafile, bool WithLinks, const TH
         if (!FCompressed && !WithLinks) {
             // The whole record in one write (a page stream on disk takes a call per write): head,
             // the page, tail, with the head's forward link known in advance.
-            // A packed page is packed into the record's room, behind its head.
+            // A packed page is packed into the record's room, behind its head: on disk straight
+            // into the stream's gathered bytes.
+            const auto fill = [&](Byte* r, qsizetype size) {
+                if (start + size > MaxPageFileSize) TooLarge();
+                PutLE32(r, FPageCount);
+                PutLE32(r + 4, static_cast<Integer>(start + size));
+                PutLE32(r + size - 4, static_cast<Integer>(start));
+            };
+            if (FPacked) {
+                TLockGuard streamGuard(FStream->FLock);
+                if (QByteArray* into = FStream->GatherAt(start)) {
+                    // a failure cuts what it left behind the gathered bytes (below)
+                    const qsizetype base = into->size();
+                    PackPageRecords(Metafile, *into, 8, 4);
+                    fill(reinterpret_cast<Byte*>(into->data() + base), into->size() - base);
+                    FStream->EndGathered();
+                    return;
+                }
+            }
             QByteArray record;
             if (FPacked) {
-                record = PackPageRecords(Metafile, 8, 4);
+                PackPageRecords(Metafile, record, 8, 4);
             } else {
                 record = QByteArray(8 + Metafile.size() + 4, Qt::Uninitialized);
                 std::memcpy(record.data() + 8, Metafile.constData(), size_t(Metafile.size()));
             }
             const qsizetype size = record.size();
-            if (start + size > MaxPageFileSize) TooLarge();
             Byte* r = reinterpret_cast<Byte*>(record.data());
-            PutLE32(r, FPageCount);
-            PutLE32(r + 4, static_cast<Integer>(start + size));
-            PutLE32(r + size - 4, static_cast<Integer>(start));
+            fill(r, size);
             FStream->WriteBuffer(r, static_cast<Integer>(size));
             return;
         }

@@ -72,6 +72,12 @@ private:
     friend class TRpPageList;
     void MoveToDisk();
     void FlushPending();
+    // For a page's store, under the stream's lock: the gathered bytes when a write at At would be
+    // gathered (the content is on disk and At is its end and the position), so that the record is
+    // made in place behind them; nullptr when it would not. EndGathered then takes what was put
+    // behind them as written.
+    QByteArray* GatherAt(Int64 At);
+    void EndGathered();
 
     TCriticalSection FLock;
     TMemoryStream* MemoryStream = nullptr;

@@ -786,7 +786,13 @@ void TMetafileDC::ExtTextOut(int X, int Y, unsigned Options, const TRect* Rect, 
     qToLittleEndian<quint16>(Text.constData(), n, r);
     if (n & 1) r[2 * n] = r[2 * n + 1] = 0;  // an odd count's padding
     FOut->End();
-    AddDeviceBounds(dbox);
+    // AddDeviceBounds's work, with the inclusive box already at hand
+    if (!dbox.IsEmpty()) {
+        FBounds = FBounds.Right < FBounds.Left
+                      ? bounds
+                      : TRect(std::min(FBounds.Left, bounds.Left), std::min(FBounds.Top, bounds.Top),
+                              std::max(FBounds.Right, bounds.Right), std::max(FBounds.Bottom, bounds.Bottom));
+    }
 
     if (TextAlign() & TA_UPDATECP) S.PenPos.X = SatInt(X + (h == TA_RIGHT ? -(long long)tw : h == TA_CENTER ? 0 : tw));
 }

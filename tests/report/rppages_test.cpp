@@ -554,6 +554,33 @@ TEST_F(RpPages, AClearedListStoresANewDocument) {
     }
 }
 
+// On disk a page's record is made behind the bytes gathered for the file: every store leaves the
+// pages before it as they were and the stream's position at its end, as a write does, across the
+// points where the gathered bytes go into the file.
+TEST_F(RpPages, PagesStoredOnDiskGoOnBehindTheGatheredBytes) {
+    TOwned<TRpPageList> list = NewOwned<TRpPageList>();
+    list->SetStream(New<TRpStream>(0));  // on disk from the first byte
+    QList<QByteArray> stored;
+    for (int i = 0; list->Stream()->Size() < 700 * 1024; ++i) {
+        stored.append(MakeEmf(9000 + 97 * (i % 5), 20 + i));
+        list->AddPage(stored.last());
+        ASSERT_FALSE(list->Stream()->InMemory());
+        ASSERT_EQ(list->Stream()->Seek(0, soCurrent), list->Stream()->Size()) << i;
+        // the first page, the one before and this one read back (the reads move the position)
+        for (const qsizetype n : {qsizetype(1), stored.size() - 1, stored.size()})
+            if (n > 0) ASSERT_EQ(Page(list.get(), Integer(n)), stored[n - 1]) << i << " page " << n;
+        list->Stream()->Seek(0, soEnd);
+    }
+    list->Finish();
+    for (qsizetype n = 1; n <= stored.size(); ++n) EXPECT_EQ(Page(list.get(), Integer(n)), stored[n - 1]) << n;
+    const String name = TempFile();
+    list->SaveToFile(name);
+    TOwned<TRpPageList> loaded = NewOwned<TRpPageList>();
+    loaded->LoadFromFile(name);
+    ASSERT_EQ(loaded->PageCount(), stored.size());
+    for (qsizetype n = 1; n <= stored.size(); ++n) EXPECT_EQ(Page(loaded.get(), Integer(n)), stored[n - 1]) << n;
+}
+
 // Compression switched while a document is stored: the pages keep the form the first page took,
 // so every page reads back and a saved file says what its records hold; the new setting takes
 // effect with the next document.
