@@ -389,12 +389,17 @@ void TRpCustomLabel::FormatLines() {
     // A fitted text of one paragraph is its one line: it takes the place of the line before (the
     // list keeps its room from record to record).
     const bool OneLine = CaptionBased && FAutoSize && FFormattedLines->Count() == 1 && !HasLineBreak(FPrintCaption);
-    if (OneLine)
+    // So does a text of a fixed box that is one paragraph fitting its width (or empty), which
+    // FormatParagraph would make its one line whole.
+    const bool FixedOneLine = !OneLine && CaptionBased && !FAutoSize && FWrapStyle != BreakAnywhere &&
+                              FFormattedLines->Count() == 1 && !HasLineBreak(FPrintCaption) &&
+                              (FPrintCaption.isEmpty() || MeasureWidth(FPrintCaption) <= Width());
+    if (OneLine || FixedOneLine)
         FFormattedLines->SetStrings(0, FPrintCaption);
     else
         FFormattedLines->Clear();
     if (CaptionBased) {
-        if (!OneLine) FormatText(FPrintCaption);
+        if (!OneLine && !FixedOneLine) FormatText(FPrintCaption);
         RaiseHeight();
     } else if (FLines->Count() > 0) {
         for (int i = 0; i < FLines->Count(); ++i) {
