@@ -389,12 +389,17 @@ void TRpCustomLabel::FormatLines() {
     // A fitted text of one paragraph is its one line: it takes the place of the line before (the
     // list keeps its room from record to record).
     const bool OneLine = CaptionBased && FAutoSize && FFormattedLines->Count() == 1 && !HasLineBreak(FPrintCaption);
-    if (OneLine)
+    // So does a text of a fixed box that is one paragraph fitting its width (or empty), which
+    // FormatParagraph would make its one line whole.
+    const bool FixedOneLine = !OneLine && CaptionBased && !FAutoSize && FWrapStyle != BreakAnywhere &&
+                              FFormattedLines->Count() == 1 && !HasLineBreak(FPrintCaption) &&
+                              (FPrintCaption.isEmpty() || MeasureWidth(FPrintCaption) <= Width());
+    if (OneLine || FixedOneLine)
         FFormattedLines->SetStrings(0, FPrintCaption);
     else
         FFormattedLines->Clear();
     if (CaptionBased) {
-        if (!OneLine) FormatText(FPrintCaption);
+        if (!OneLine && !FixedOneLine) FormatText(FPrintCaption);
         RaiseHeight();
     } else if (FLines->Count() > 0) {
         for (int i = 0; i < FLines->Count(); ++i) {
@@ -822,8 +827,10 @@ void TRpCustomLabel::PrintLines(TCanvas* C, Extended ALeft, Extended ATop, Exten
         else if (FAlignment == taCenter)
             X = ALeft - (AWidth - W0) / 2;
     }
+    // The context's states are set only where they differ (the context records a state only when
+    // it changes, so a set of the same state is a call for nothing).
     HDC DC = C->Handle();
-    SetBkMode(DC, TRANSPARENT);
+    if (DC->BkMode() != TRANSPARENT) SetBkMode(DC, TRANSPARENT);
     unsigned Options = 0;
     unsigned Align = TA_LEFT | TA_TOP;
     if (UseRightToLeftReading()) {
@@ -841,7 +848,7 @@ void TRpCustomLabel::PrintLines(TCanvas* C, Extended ALeft, Extended ATop, Exten
             break;
         default: break;
     }
-    SetTextAlign(DC, Align);
+    if (DC->TextAlign() != Align) SetTextAlign(DC, Align);
 
     Extended Y = ATop;
     if (FFormattedLines->Count() == 1 && FVerticalAlignment != tlTop) {
@@ -881,7 +888,7 @@ void TRpCustomLabel::PrintLines(TCanvas* C, Extended ALeft, Extended ATop, Exten
                      AHeight, ALeft, ATop, Options, Clip, BackgroundPending ? &Background : nullptr);
         BackgroundPending = false;
         // A line may have changed the text alignment (justified words are placed from the left).
-        SetTextAlign(DC, Align);
+        if (DC->TextAlign() != Align) SetTextAlign(DC, Align);
         ++FCurrentLine;
         Y += ALineHeight;
     }
@@ -920,9 +927,10 @@ void TRpCustomLabel::PrintOneLine(TCanvas* C, const String& Line, Extended X, Ex
             PrintJustified(C, Line, X, Y);
         } else if (Visible() && Background) {
             HDC DC = C->Handle();
-            const COLORREF Previous = SetBkColor(DC, ColorToRGB(Color()));
+            const COLORREF Back = ColorToRGB(Color()), Previous = DC->BkColor();
+            if (Back != Previous) SetBkColor(DC, Back);
             ExtTextOut(DC, P->XPos(X), P->YPos(Y), Options | ETO_OPAQUE, Background, Line);
-            SetBkColor(DC, Previous);
+            if (Back != Previous) SetBkColor(DC, Previous);
         } else if (Visible()) {
             ExtTextOut(C->Handle(), P->XPos(X), P->YPos(Y), Options, &Clip, Line);
         }

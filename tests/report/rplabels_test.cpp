@@ -256,6 +256,17 @@ TEST(RpLabelLayout, WrapCasesWithFixedWidthMetrics) {
         L->SetCaption(QString::fromUtf8(C.Text));
         EXPECT_EQ(LinesOf(L), C.Lines) << C.Name;
     }
+    // The same texts after a text of one line that fits: the line kept from the text before is
+    // taken again only for a paragraph that fits whole.
+    for (const auto& C : Cases) {
+        L->SetBounds(0, 0, C.Width, 40);
+        L->SetWrapStyle(C.Style);
+        L->SetWordWrap(C.WordWrap);
+        L->SetCaption(C.Width >= 10 ? QStringLiteral("z") : QString());
+        ASSERT_EQ(LinesOf(L).size(), C.Style == BreakAnywhere && C.Width < 10 ? 0u : 1u) << C.Name;
+        L->SetCaption(QString::fromUtf8(C.Text));
+        EXPECT_EQ(LinesOf(L), C.Lines) << "after one line: " << C.Name;
+    }
 }
 
 // A word far wider than the label behind another word (a long value without blanks: a code, a
