@@ -418,15 +418,21 @@ TMetafileDC::~TMetafileDC() = default;
 
 void TMetafileDC::AddBounds(const TRect& LogicalRect) { AddDeviceBounds(LPtoDP(LogicalRect)); }
 
+namespace {
+// Bounds (inclusive; empty while Right < Left) grown to take in the inclusive box Incl.
+void UniteInclusive(TRect& Bounds, const TRect& Incl) {
+    if (Bounds.Right < Bounds.Left) {
+        Bounds = Incl;
+    } else {
+        Bounds = TRect(std::min(Bounds.Left, Incl.Left), std::min(Bounds.Top, Incl.Top),
+                       std::max(Bounds.Right, Incl.Right), std::max(Bounds.Bottom, Incl.Bottom));
+    }
+}
+}  // namespace
+
 void TMetafileDC::AddDeviceBounds(const TRect& d) {
     if (d.IsEmpty()) return;
-    TRect incl(d.Left, d.Top, d.Right - 1, d.Bottom - 1);
-    if (FBounds.Right < FBounds.Left) {
-        FBounds = incl;
-    } else {
-        FBounds = TRect(std::min(FBounds.Left, incl.Left), std::min(FBounds.Top, incl.Top),
-                        std::max(FBounds.Right, incl.Right), std::max(FBounds.Bottom, incl.Bottom));
-    }
+    UniteInclusive(FBounds, TRect(d.Left, d.Top, d.Right - 1, d.Bottom - 1));
 }
 
 unsigned TMetafileDC::PenHandle(const TLogPen& Pen) {
@@ -786,13 +792,8 @@ void TMetafileDC::ExtTextOut(int X, int Y, unsigned Options, const TRect* Rect, 
     qToLittleEndian<quint16>(Text.constData(), n, r);
     if (n & 1) r[2 * n] = r[2 * n + 1] = 0;  // an odd count's padding
     FOut->End();
-    // AddDeviceBounds's work, with the inclusive box already at hand
-    if (!dbox.IsEmpty()) {
-        FBounds = FBounds.Right < FBounds.Left
-                      ? bounds
-                      : TRect(std::min(FBounds.Left, bounds.Left), std::min(FBounds.Top, bounds.Top),
-                              std::max(FBounds.Right, bounds.Right), std::max(FBounds.Bottom, bounds.Bottom));
-    }
+    // as AddDeviceBounds, with the inclusive box already at hand
+    if (!dbox.IsEmpty()) UniteInclusive(FBounds, bounds);
 
     if (TextAlign() & TA_UPDATECP) S.PenPos.X = SatInt(X + (h == TA_RIGHT ? -(long long)tw : h == TA_CENTER ? 0 : tw));
 }
