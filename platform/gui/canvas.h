@@ -471,8 +471,10 @@ public:
 
     // The device context; asks CreateHandle for one when none is set. A canvas whose context and
     // objects are all selected already (the common case while drawing) returns it at once.
+    // The states are compared as the one word they are: the set's general comparison is a call
+    // to memcmp, which kept this accessor out of line in every text's print.
     HDC Handle() {
-        if (FState == AllValid) return FHandle;
+        if (FState.ToBits() == AllValid.ToBits()) [[likely]] return FHandle;
         RequiredState(AllValid);
         return FHandle;
     }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 // A white bitmap to draw on; P(x, y) reads a pixel as $00BBGGRR.
@@ -209,6 +211,30 @@ TEST_F(CanvasTest, AMappingTurnedRoundMirrorsAboutItsOriginAsTheLayoutDoes) {
     EXPECT_EQ(dc->WindowExt(), TSize(1, 1));
     EXPECT_EQ(SetMapMode(dc, 3), 0);
     EXPECT_EQ(dc->MapMode(), MM_ANISOTROPIC);
+}
+
+// The handle a canvas hands out has its current objects selected: one changed since the handle
+// was last taken (each alone, the others still selected) is selected again before it is returned.
+TEST_F(CanvasTest, HandleSelectsAnObjectChangedSinceItWasTaken) {
+    struct Case {
+        const char* What;
+        std::function<void()> Change;
+        std::function<bool(HDC)> Selected;
+    };
+    const Case Cases[] = {
+        {"font", [&] { c->Font()->SetHeight(-31); }, [](HDC dc) { return dc->Font().lfHeight == -31; }},
+        {"pen", [&] { c->Pen()->SetColor(clRed); }, [](HDC dc) { return dc->Pen().lopnColor == Red; }},
+        {"brush", [&] { c->Brush()->SetColor(clBlue); }, [](HDC dc) { return dc->Brush().lbColor == Blue; }},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.What);
+        c->Refresh();
+        HDC dc = c->Handle();
+        ASSERT_FALSE(K.Selected(dc));
+        K.Change();
+        EXPECT_EQ(c->Handle(), dc);
+        EXPECT_TRUE(K.Selected(dc));
+    }
 }
 
 TEST_F(CanvasTest, TextMeasuresFollowGdiMeaning) {
