@@ -14,8 +14,10 @@
 #include "report/rpevenvironment.h"
 #include "report/rpevfunctions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <unordered_map>
 
 Char ArgumentSeparator = u',';
 
@@ -448,6 +450,64 @@ TRpEvElementDataField::TReadKind TRpEvElementDataField::ReadKindOf(TField* f) {
     return rkUnknown;
 }
 
+// The value of a field as last read, with what tells whether it is still the field's value: the
+// data set it was read in, on the record it stood on (its moves: every scroll, change of state,
+// refresh or reopening counts one), in browse state. An edit puts the data set in another state
+// first, where a field's values change without a move, and its post or cancel is a move again; a
+// filter's or calculation's temporary state reads other records' buffers. So in browse state with
+// the same moves the record and its values are the same, and the value is given again as read.
+struct TRpEvFieldValue {
+    TWeakRef<TField> Field;  // the field it was read from (cleared when the field goes)
+    TDataSet* DataSet = nullptr;
+    unsigned Moves = 0;
+    Byte Kind = 0;  // how it was read (TRpEvElementDataField's read kind)
+    bool Valid = false;
+    TRpEvResult Value;
+};
+
+namespace {
+
+// The shared value of F for the elements of this thread: one per field, kept while an element
+// holds it.
+std::shared_ptr<TRpEvFieldValue> SharedFieldValue(TField* F) {
+    thread_local std::unordered_map<const TField*, std::weak_ptr<TRpEvFieldValue>> Values;
+    thread_local std::size_t SweepAt = 64;
+    std::weak_ptr<TRpEvFieldValue>& Slot = Values[F];
+    std::shared_ptr<TRpEvFieldValue> V = Slot.lock();
+    // a field at the address of one that went is another field
+    if (V && V->Field.Get() == F) return V;
+    V = std::make_shared<TRpEvFieldValue>();
+    V->Field = F;
+    Slot = V;
+    if (Values.size() >= SweepAt) {
+        for (auto i = Values.begin(); i != Values.end();) i = i->second.expired() ? Values.erase(i) : std::next(i);
+        SweepAt = std::max<std::size_t>(64, Values.size() * 2);
+    }
+    return V;
+}
+
+// The members of a field's value that a read writes, by its kind: the others of To stay as they
+// were, as when the field is read.
+void CopyReadValue(const TRpEvResult& From, TRpEvResult& To) {
+    To.Kind = From.Kind;
+    switch (From.Kind) {
+        case resInt: To.intResult = From.intResult; break;
+        case resString: To.StringVal = From.StringVal; break;
+        case resBool: To.booResult = From.booResult; break;
+        case resDouble:
+            To.dblResult = From.dblResult;
+            To.curValid = From.curValid;
+            if (From.curValid) {
+                To.curResult = From.curResult;
+                To.curDouble = From.curDouble;
+            }
+            break;
+        default: To.StringVal = From.StringVal; break;
+    }
+}
+
+}  // namespace
+
 void TRpEvElementDataField::Value(TRpFiFo*, TRpEvResult& Result) {
     // The field bound while it stands where it stood (CurrentField's first answer, read in place:
     // every field of every record passes here); any other case goes through CurrentField.
@@ -467,6 +527,23 @@ void TRpEvElementDataField::Value(TRpFiFo*, TRpEvResult& Result) {
         FKindOf = f;
         FKindType = static_cast<int>(f->DataType());
     }
+    // A value read for this record already (by this expression or another) is given again. Dates
+    // are read as texts of the format settings of the moment: they are read each time.
+    TDataSet* Data = f->DataSet();
+    const bool Shareable = FKind != rkUnknown && FKind != rkDateTime && Data && Data->State() == dsBrowse;
+    TRpEvFieldValue* Shared = nullptr;
+    if (Shareable) {
+        Shared = FShared.get();
+        if (!Shared || Shared->Field.Get() != f) {
+            FShared = SharedFieldValue(f);
+            Shared = FShared.get();
+        }
+        if (Shared->Valid && Shared->Moves == Data->Moves() && Shared->DataSet == Data && Shared->Kind == FKind) {
+            CopyReadValue(Shared->Value, Result);
+            return;
+        }
+    }
+    const unsigned MovesBefore = Shareable ? Data->Moves() : 0;
     switch (FKind) {
         case rkString:
         case rkDateTime:
@@ -514,6 +591,16 @@ void TRpEvElementDataField::Value(TRpFiFo*, TRpEvResult& Result) {
         default:
             SetErrorResult(Format(QStringLiteral("Field %s is of unknown type"), {f->FieldName()}), Result);
             break;
+    }
+    // Kept only when the read left the data set where it was (a field whose reading moves its
+    // own data set is read each time).
+    if (Shareable && Data->Moves() == MovesBefore && Data->State() == dsBrowse) {
+        Shared->Valid = false;
+        CopyReadValue(Result, Shared->Value);
+        Shared->DataSet = Data;
+        Shared->Moves = MovesBefore;
+        Shared->Kind = FKind;
+        Shared->Valid = true;
     }
 }
 

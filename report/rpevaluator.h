@@ -11,6 +11,7 @@
 #include "platform/rtl/system.h"
 #include "platform/rtl/variant.h"
 
+#include <memory>
 #include <vector>
 
 class TDataSet;
@@ -19,6 +20,7 @@ class TFields;
 class TRpFiFo;
 class TRpEvEnvironment;
 class TRpFunctionLibrary;
+struct TRpEvFieldValue;
 
 // ---- results -----------------------------------------------------------------------------------
 
@@ -203,6 +205,10 @@ private:
     TField* FKindOf = nullptr;
     int FKindType = -1;
     TReadKind FKind = rkUnknown;
+    // The field's value on the record its data set stood on when it was last read, shared by every
+    // element of the thread that reads the same field: the expressions of one record that name it
+    // (a printed amount, the sums over it) read it from the data set once.
+    std::shared_ptr<TRpEvFieldValue> FShared;
 };
 
 // A field named in an expression that no open dataset had when the text was compiled, while a

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 
 namespace {
@@ -356,6 +357,92 @@ TEST_F(RpEvaluatorFieldTest, RepeatedEvaluationsGiveWhatAFreshExpressionGives) {
             }
         ev->SetDataSets(nullptr);
     }
+}
+
+// The expressions of one record that name the same field share what it read: whatever moves the
+// data set or changes its values in between is read anew by the next expression, an edit's values
+// while it goes on, and a filter's test of each record reads that record's values.
+TEST_F(RpEvaluatorFieldTest, AFieldReadAgainAfterTheRecordOrItsValuesChangeGivesTheNewValue) {
+    auto Prepared = [&](const char* Text) {
+        TOwned<TRpEvaluator> ev = NewOwned<TRpEvaluator>();
+        ev->SetDataSets(List);
+        ev->Prepare(QString::fromUtf8(Text));
+        return ev;
+    };
+    TOwned<TRpEvaluator> First = Prepared("NAME+STR(QTY)+STR(PRICE)");
+    TOwned<TRpEvaluator> Name = Prepared("NAME+':'+STR(QTY)");
+    TOwned<TRpEvaluator> Amount = Prepared("QTY*PRICE");
+    auto Read = [](TRpEvaluator* Ev) {
+        TRpEvResult r;
+        Ev->Value(r);
+        return Show(r);
+    };
+    TOwned<TRpEvaluator> Filter = Prepared("QTY>1");
+    auto SetValues = [&] {
+        Workers->FieldByName(QStringLiteral("NAME"))->SetAsString(u"Орлов"_S);
+        Workers->FieldByName(QStringLiteral("QTY"))->SetAsInteger(4);
+    };
+    struct TCase {
+        const char* Name;
+        std::function<void()> Change;
+        const char* Text;
+        const char* Amount;
+    };
+    const TCase cases[] = {
+        {"the next record", [&] { Workers->Next(); }, "S:Петров:2", "D:5"},
+        {"values set in an edit after a read in it",
+         [&] {
+             Workers->Edit();
+             Read(First.get());
+             SetValues();
+         },
+         "S:Орлов:4", "D:6"},
+        {"an edit posted",
+         [&] {
+             Workers->Edit();
+             SetValues();
+             Workers->Post();
+         },
+         "S:Орлов:4", "D:6"},
+        {"an edit cancelled after a read of its values",
+         [&] {
+             Workers->Edit();
+             SetValues();
+             Read(First.get());
+             Workers->Cancel();
+         },
+         "S:Иванов:1", "D:1.5"},
+        {"a filter that tests each record by the field",
+         [&] {
+             Workers->SetOnFilterRecord([&](TDataSet*, bool& Accept) { Accept = Read(Filter.get()) == "B:True"; });
+             Workers->SetFiltered(true);
+         },
+         "S:Петров:2", "D:5"},
+        {"closed and opened again", [&] {
+             Workers->Close();
+             Workers->Open();
+             Workers->Next();
+         },
+         "S:Петров:2", "D:5"},
+    };
+    for (const TCase& c : cases) {
+        Workers->First();
+        Read(First.get());
+        c.Change();
+        EXPECT_EQ(Read(Name.get()), c.Text) << c.Name;
+        EXPECT_EQ(Read(Amount.get()), c.Amount) << c.Name;
+        if (Workers->State() != dsBrowse) Workers->Cancel();
+        if (Workers->Filtered()) Workers->SetFiltered(false);
+        // the values of the record edited back as they were
+        if (c.Text == std::string("S:Орлов:4") && Workers->FieldByName(QStringLiteral("QTY"))->AsInteger() == 4) {
+            Workers->First();
+            Workers->Edit();
+            Workers->FieldByName(QStringLiteral("NAME"))->SetAsString(u"Иванов"_S);
+            Workers->FieldByName(QStringLiteral("QTY"))->SetAsInteger(1);
+            Workers->Post();
+        }
+    }
+    for (TRpEvaluator* Ev : {First.get(), Name.get(), Amount.get(), Filter.get()}) Ev->SetDataSets(nullptr);
 }
 
 // The dataset makes its fields itself: reopened with another structure, the field at the same
