@@ -657,12 +657,27 @@ struct TCustomRpReport::TMeasuring {
         return true;
     }
 
-    // The text's hash, for a text that is not measured as a number.
+    // The text's hash, for a text that is not measured as a number: four characters a step (one
+    // multiply's wait per step rather than per character), each product's upper half folded into
+    // its lower so that the next step mixes it, and the whole mixed at the end so that the low
+    // bits (the set) and the upper half (the tag) both depend on every character.
     static std::uint32_t HashOf(const char16_t* c, size_t Length) {
-        std::uint32_t h = 2166136261u;
+        constexpr std::uint64_t K = 0x9E3779B97F4A7C15ull;
+        std::uint64_t h = std::uint64_t(Length) * K;
         const char16_t* const End = c + Length;
-        for (; c < End; ++c) h = (h ^ *c) * 16777619u;
-        return h ^ (h >> 15);
+        for (; End - c >= 4; c += 4) {
+            std::uint64_t Four;
+            std::memcpy(&Four, c, sizeof Four);
+            h = (h ^ Four) * K;
+            h ^= h >> 32;
+        }
+        std::uint64_t Rest = 0;
+        for (unsigned Shift = 0; c < End; ++c, Shift += 16) Rest |= std::uint64_t(*c) << Shift;
+        h = (h ^ Rest) * K;
+        h ^= h >> 29;
+        h *= 0xBF58476D1CE4E5B9ull;
+        h ^= h >> 32;
+        return std::uint32_t(h);
     }
     static std::uint32_t HashOf(const String& Text) {
         return HashOf(reinterpret_cast<const char16_t*>(Text.constData()), size_t(Text.size()));
