@@ -514,13 +514,14 @@ struct TCustomRpReport::TMeasuring {
     static_assert(sizeof(TWidthSet) == 64);
     static std::uint16_t TagOf(std::uint32_t Hash) { return std::uint16_t(Hash >> 16); }
     // A slot's text. Slots are made untouched (no constructor runs, no memory is written until a
-    // text comes): a font's sets take their room at once and twice on growing, and writing every
-    // slot of it made each of those a pass over megabytes, most of which distinct data never fills.
+    // text comes): a font's slots take their room for the most sets at once, and writing every
+    // slot of it would be a pass over megabytes, most of which distinct data never fills.
     // A slot counts only where its set has a width for it; a longer text's characters are its
     // own, freed when another text takes the slot or the font goes.
     struct alignas(64) TKnownText {
         static constexpr size_t Inline = 24;
         std::uint32_t Length;
+        std::uint32_t Hash;  // the text's whole hash: a growing moves the slot without reading its text
         // A text of up to Inline characters is kept in the slot itself, so that a hit compares
         // characters in place (one cache line) instead of a string somewhere in the heap, and a
         // text replaced frees nothing.
@@ -532,12 +533,13 @@ struct TCustomRpReport::TMeasuring {
             if (Length != std::uint32_t(Text.size())) return false;
             return std::memcmp(Chars(), Text.constData(), Length * sizeof(char16_t)) == 0;
         }
-        // Text into a slot that held a text before (Used) or not.
-        void Keep(const String& Text, bool Used) {
+        // Text (of hash h) into a slot that held a text before (Used) or not.
+        void Keep(const String& Text, std::uint32_t h, bool Used) {
             const auto N = std::uint32_t(Text.size());
             char16_t* Own = N > Inline ? new char16_t[N] : nullptr;  // before the slot changes
             if (Used) Drop();
             Length = N;
+            Hash = h;
             char16_t* To = Short.data();
             if (Own) To = Long = Own;
             std::memcpy(To, Text.constData(), N * sizeof(char16_t));
@@ -557,8 +559,8 @@ struct TCustomRpReport::TMeasuring {
     struct TFontEntry {
         TLogFont Font;
         std::unique_ptr<TMeasureDC> Context;
-        std::vector<TWidthSet> Widths;  // made at the font's first width
-        std::unique_ptr<TKnownText[]> Texts;  // WidthWays per set, beside Widths
+        std::vector<TWidthSet> Widths;  // made at the font's first width, with room for MaxWidthSets
+        std::unique_ptr<TKnownText[]> Texts;  // WidthWays per set, beside Widths, for MaxWidthSets
         size_t RepeatsPutOut = 0;         // since the sets were last made
         int LineHeight = 0;               // 0 until asked (it does not depend on the text)
         TFontEntry() = default;
@@ -655,12 +657,27 @@ struct TCustomRpReport::TMeasuring {
         return true;
     }
 
-    // The text's hash, for a text that is not measured as a number.
+    // The text's hash, for a text that is not measured as a number: four characters a step (one
+    // multiply's wait per step rather than per character), each product's upper half folded into
+    // its lower so that the next step mixes it, and the whole mixed at the end so that the low
+    // bits (the set) and the upper half (the tag) both depend on every character.
     static std::uint32_t HashOf(const char16_t* c, size_t Length) {
-        std::uint32_t h = 2166136261u;
+        constexpr std::uint64_t K = 0x9E3779B97F4A7C15ull;
+        std::uint64_t h = std::uint64_t(Length) * K;
         const char16_t* const End = c + Length;
-        for (; c < End; ++c) h = (h ^ *c) * 16777619u;
-        return h ^ (h >> 15);
+        for (; End - c >= 4; c += 4) {
+            std::uint64_t Four;
+            std::memcpy(&Four, c, sizeof Four);
+            h = (h ^ Four) * K;
+            h ^= h >> 32;
+        }
+        std::uint64_t Rest = 0;
+        for (unsigned Shift = 0; c < End; ++c, Shift += 16) Rest |= std::uint64_t(*c) << Shift;
+        h = (h ^ Rest) * K;
+        h ^= h >> 29;
+        h *= 0xBF58476D1CE4E5B9ull;
+        h ^= h >> 32;
+        return std::uint32_t(h);
     }
     static std::uint32_t HashOf(const String& Text) {
         return HashOf(reinterpret_cast<const char16_t*>(Text.constData()), size_t(Text.size()));
@@ -674,8 +691,9 @@ struct TCustomRpReport::TMeasuring {
         if (IsNumber(Text) && F.NumberWidth(Text, Number)) return Number;
         const std::uint32_t h = HashOf(Text);
         if (F.Widths.empty()) {
+            F.Widths.reserve(MaxWidthSets);
             F.Widths.resize(WidthSets);
-            F.Texts = std::make_unique_for_overwrite<TKnownText[]>(WidthSets * WidthWays);
+            F.Texts = std::make_unique_for_overwrite<TKnownText[]>(MaxWidthSets * WidthWays);
         }
         const size_t SetIndex = h & (F.Widths.size() - 1);
         TWidthSet& Set = F.Widths[SetIndex];
@@ -709,7 +727,7 @@ struct TCustomRpReport::TMeasuring {
                 return Width;
             }
         }
-        Texts[Victim].Keep(Text, Set.Width[Victim] >= 0);
+        Texts[Victim].Keep(Text, h, Set.Width[Victim] >= 0);
         Set.Width[Victim] = Width;
         Set.Tag[Victim] = TagOf(h);
         Set.Hits[Victim] = 0;
@@ -732,29 +750,29 @@ struct TCustomRpReport::TMeasuring {
     }
 
 private:
-    // Twice the sets: each text goes to the set its hash names among them, the set it was in or
-    // the one as far past the old ones; none is put out (a set takes at most the texts of one).
+    // Twice the sets, in place: both arrays have room for the most sets from the start (the slots'
+    // room is untouched until a text comes), so a set s splits into itself and s + Old, and only
+    // the texts whose hash names the new set move; the others stay in their slots (and lines).
+    // None is put out (the new set takes at most the texts of one).
     static void Grow(TFontEntry& F) {
         const size_t Old = F.Widths.size(), New = 2 * Old;
-        std::vector<TWidthSet> Widths(New);
-        auto Texts = std::make_unique_for_overwrite<TKnownText[]>(New * WidthWays);
-        std::vector<unsigned char> Used(New, 0);
+        F.Widths.resize(New);  // within the room reserved: the sets stay where they are
         for (size_t s = 0; s < Old; ++s) {
-            const TWidthSet& From = F.Widths[s];
+            TWidthSet& From = F.Widths[s];
+            TWidthSet& To = F.Widths[s + Old];
+            size_t At = 0;
             for (size_t w = 0; w < WidthWays; ++w) {
                 if (From.Width[w] < 0) continue;
-                // the set keeps only the hash's upper half: the text tells the rest
-                const TKnownText& Known = F.Texts[s * WidthWays + w];
-                const size_t To = HashOf(Known.Chars(), Known.Length) & (New - 1);
-                const size_t At = Used[To]++;
-                Widths[To].Tag[At] = From.Tag[w];
-                Widths[To].Width[At] = From.Width[w];
-                Widths[To].Hits[At] = From.Hits[w];
-                Texts[To * WidthWays + At] = F.Texts[s * WidthWays + w];  // its characters go with it
+                TKnownText& Known = F.Texts[s * WidthWays + w];
+                if ((Known.Hash & Old) == 0) continue;  // its set among the New is s
+                To.Tag[At] = From.Tag[w];
+                To.Width[At] = From.Width[w];
+                To.Hits[At] = From.Hits[w];
+                F.Texts[(s + Old) * WidthWays + At] = Known;  // its characters go with it
+                From.Width[w] = -1;
+                ++At;
             }
         }
-        F.Widths = std::move(Widths);
-        F.Texts = std::move(Texts);
         F.RepeatsPutOut = 0;
     }
     // Text's width into a free slot of its set, or the slot asked for least.
@@ -769,7 +787,7 @@ private:
             }
             if (Set.Hits[w] < Set.Hits[Victim]) Victim = w;
         }
-        F.Texts[SetIndex * WidthWays + Victim].Keep(Text, Set.Width[Victim] >= 0);
+        F.Texts[SetIndex * WidthWays + Victim].Keep(Text, h, Set.Width[Victim] >= 0);
         Set.Width[Victim] = Width;
         Set.Tag[Victim] = TagOf(h);
         Set.Hits[Victim] = 0;
