@@ -458,7 +458,7 @@ TRpEvElementDataField::TReadKind TRpEvElementDataField::ReadKindOf(TField* f) {
 // the same moves the record and its values are the same, and the value is given again as read.
 struct TRpEvFieldValue {
     TWeakRef<TField> Field;  // the field it was read from (cleared when the field goes)
-    TDataSet* DataSet = nullptr;
+    TWeakRef<TDataSet> DataSet;  // the data set it was read in (cleared when it goes)
     unsigned Moves = 0;
     Byte Kind = 0;  // how it was read (TRpEvElementDataField's read kind)
     bool Valid = false;
@@ -538,7 +538,7 @@ void TRpEvElementDataField::Value(TRpFiFo*, TRpEvResult& Result) {
             FShared = SharedFieldValue(f);
             Shared = FShared.get();
         }
-        if (Shared->Valid && Shared->Moves == Data->Moves() && Shared->DataSet == Data && Shared->Kind == FKind) {
+        if (Shared->Valid && Shared->Moves == Data->Moves() && Shared->DataSet.Get() == Data && Shared->Kind == FKind) {
             CopyReadValue(Shared->Value, Result);
             return;
         }
@@ -597,7 +597,7 @@ void TRpEvElementDataField::Value(TRpFiFo*, TRpEvResult& Result) {
     if (Shareable && Data->Moves() == MovesBefore && Data->State() == dsBrowse) {
         Shared->Valid = false;
         CopyReadValue(Result, Shared->Value);
-        Shared->DataSet = Data;
+        if (Shared->DataSet.Get() != Data) Shared->DataSet = Data;
         Shared->Moves = MovesBefore;
         Shared->Kind = FKind;
         Shared->Valid = true;
