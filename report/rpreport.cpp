@@ -502,45 +502,52 @@ struct TCustomRpReport::TMeasuring {
     // workers and operations) sets of four overflowed, and the repeating texts that did not fit
     // were measured again and again (over 100 000 records, 14 000 measures for 10 000 texts;
     // 10 700 in sets of eight).
-    // A set is one cache line: the upper half of each slot's hash (the lower bits name the set),
-    // its counts of asks and its widths, apart from the texts: a lookup reads the texts only of
-    // the slot whose hash matches (on distinct data most lookups match nothing), and a text found
-    // counts its ask in the line it was looked up in.
-    struct alignas(64) TWidthSet {
-        std::array<std::uint16_t, 8> Tag{};
+    // A set is the tags and counts of asks of its eight slots, two sets to a cache line: the sets
+    // of the texts a run repeats stay near at hand in half the room, and a lookup compares the
+    // tags there and reads the text of only the slot whose tag matches. The width lives in the
+    // slot, beside the text a hit compares anyway, and a text found counts its ask in its set.
+    struct alignas(32) TWidthSet {
+        std::array<std::uint16_t, 8> Tag{};  // 0: a free slot
         std::array<std::uint16_t, 8> Hits{};
-        std::array<int, 8> Width{-1, -1, -1, -1, -1, -1, -1, -1};
     };
-    static_assert(sizeof(TWidthSet) == 64);
-    static std::uint16_t TagOf(std::uint32_t Hash) { return std::uint16_t(Hash >> 16); }
-    // A slot's text. Slots are made untouched (no constructor runs, no memory is written until a
-    // text comes): a font's slots take their room for the most sets at once, and writing every
-    // slot of it would be a pass over megabytes, most of which distinct data never fills.
-    // A slot counts only where its set has a width for it; a longer text's characters are its
+    static_assert(sizeof(TWidthSet) == 32);
+    // The upper half of the hash, never 0 (the mark of a free slot).
+    static std::uint16_t TagOf(std::uint32_t Hash) {
+        const auto Tag = std::uint16_t(Hash >> 16);
+        return Tag ? Tag : 1;
+    }
+    // A slot's text and its width. Slots are made untouched (no constructor runs, no memory is
+    // written until a text comes): a font's slots take their room for the most sets at once, and
+    // writing every slot of it would be a pass over megabytes, most of which distinct data never
+    // fills. A slot counts only where its set has a tag for it; a longer text's characters are its
     // own, freed when another text takes the slot or the font goes.
     struct alignas(64) TKnownText {
         static constexpr size_t Inline = 24;
         std::uint32_t Length;
         std::uint32_t Hash;  // the text's whole hash: a growing moves the slot without reading its text
+        int Width;
         // A text of up to Inline characters is kept in the slot itself, so that a hit compares
         // characters in place (one cache line) instead of a string somewhere in the heap, and a
         // text replaced frees nothing.
-        std::array<char16_t, Inline> Short;
-        char16_t* Long;
+        union {
+            char16_t Short[Inline];
+            char16_t* Long;
+        };
 
-        const char16_t* Chars() const { return Length <= Inline ? Short.data() : Long; }
+        const char16_t* Chars() const { return Length <= Inline ? Short : Long; }
         bool Holds(const String& Text) const {
             if (Length != std::uint32_t(Text.size())) return false;
             return std::memcmp(Chars(), Text.constData(), Length * sizeof(char16_t)) == 0;
         }
-        // Text (of hash h) into a slot that held a text before (Used) or not.
-        void Keep(const String& Text, std::uint32_t h, bool Used) {
+        // Text (of hash h) and its width into a slot that held a text before (Used) or not.
+        void Keep(const String& Text, std::uint32_t h, int W, bool Used) {
             const auto N = std::uint32_t(Text.size());
             char16_t* Own = N > Inline ? new char16_t[N] : nullptr;  // before the slot changes
             if (Used) Drop();
             Length = N;
             Hash = h;
-            char16_t* To = Short.data();
+            Width = W;
+            char16_t* To = Short;
             if (Own) To = Long = Own;
             std::memcpy(To, Text.constData(), N * sizeof(char16_t));
         }
@@ -569,7 +576,7 @@ struct TCustomRpReport::TMeasuring {
         ~TFontEntry() {
             for (size_t s = 0; s < Widths.size(); ++s)
                 for (size_t w = 0; w < WidthWays; ++w)
-                    if (Widths[s].Width[w] >= 0) Texts[s * WidthWays + w].Drop();
+                    if (Widths[s].Tag[w] != 0) Texts[s * WidthWays + w].Drop();
         }
         // Numbers (amounts, quantities, dates, record numbers) seldom repeat: in a font whose
         // advances add up (no kerning, no ligature among these characters: checked once on every
@@ -698,20 +705,20 @@ struct TCustomRpReport::TMeasuring {
         const size_t SetIndex = h & (F.Widths.size() - 1);
         TWidthSet& Set = F.Widths[SetIndex];
         TKnownText* Texts = F.Texts.get() + SetIndex * WidthWays;
-        // The texts of the set are asked for while its line comes: a text found is compared
-        // against a slot already on its way instead of one read only once the tags matched
-        // (repeating names and operations are found nearly every time; the set's eight slots are
-        // beside each other).
+        // The set's slots are asked for while its tags come: a text found is compared against a
+        // slot already on its way instead of one read only once its tag matched (repeating names
+        // and operations are found nearly every time, in slots long gone from the nearer caches;
+        // the set's eight slots are beside each other).
         for (size_t w = 0; w < WidthWays; ++w) __builtin_prefetch(Texts + w);
         const std::uint16_t Tag = TagOf(h);
         for (size_t w = 0; w < WidthWays; ++w)
-            if (Set.Tag[w] == Tag && Set.Width[w] >= 0 && Texts[w].Holds(Text)) {
+            if (Set.Tag[w] == Tag && Texts[w].Holds(Text)) {
                 if (Set.Hits[w] < 0xFFFFu) ++Set.Hits[w];
-                return Set.Width[w];
+                return Texts[w].Width;
             }
         int Victim = -1;  // the first free slot, else the one asked for least
         for (size_t w = 0; w < WidthWays; ++w) {
-            if (Set.Width[w] < 0) {
+            if (Set.Tag[w] == 0) {
                 Victim = int(w);
                 break;
             }
@@ -719,7 +726,7 @@ struct TCustomRpReport::TMeasuring {
         }
         const int Width = F.Context->GetTextExtent(Text).cx + 1;
         // A set full of repeating texts ages, so that texts no longer asked for leave in time.
-        if (Set.Width[Victim] >= 0 && Set.Hits[Victim] > 0) {
+        if (Set.Tag[Victim] != 0 && Set.Hits[Victim] > 0) {
             for (size_t w = 0; w < WidthWays; ++w) Set.Hits[w] /= 2;
             if (++F.RepeatsPutOut > F.Widths.size() / 16 && F.Widths.size() < MaxWidthSets) {
                 Grow(F);
@@ -727,9 +734,8 @@ struct TCustomRpReport::TMeasuring {
                 return Width;
             }
         }
-        Texts[Victim].Keep(Text, h, Set.Width[Victim] >= 0);
-        Set.Width[Victim] = Width;
-        Set.Tag[Victim] = TagOf(h);
+        Texts[Victim].Keep(Text, h, Width, Set.Tag[Victim] != 0);
+        Set.Tag[Victim] = Tag;
         Set.Hits[Victim] = 0;
         return Width;
     }
@@ -762,14 +768,13 @@ private:
             TWidthSet& To = F.Widths[s + Old];
             size_t At = 0;
             for (size_t w = 0; w < WidthWays; ++w) {
-                if (From.Width[w] < 0) continue;
+                if (From.Tag[w] == 0) continue;
                 TKnownText& Known = F.Texts[s * WidthWays + w];
                 if ((Known.Hash & Old) == 0) continue;  // its set among the New is s
                 To.Tag[At] = From.Tag[w];
-                To.Width[At] = From.Width[w];
                 To.Hits[At] = From.Hits[w];
                 F.Texts[(s + Old) * WidthWays + At] = Known;  // its characters go with it
-                From.Width[w] = -1;
+                From.Tag[w] = 0;
                 ++At;
             }
         }
@@ -781,14 +786,13 @@ private:
         TWidthSet& Set = F.Widths[SetIndex];
         size_t Victim = 0;
         for (size_t w = 0; w < WidthWays; ++w) {
-            if (Set.Width[w] < 0) {
+            if (Set.Tag[w] == 0) {
                 Victim = w;
                 break;
             }
             if (Set.Hits[w] < Set.Hits[Victim]) Victim = w;
         }
-        F.Texts[SetIndex * WidthWays + Victim].Keep(Text, h, Set.Width[Victim] >= 0);
-        Set.Width[Victim] = Width;
+        F.Texts[SetIndex * WidthWays + Victim].Keep(Text, h, Width, Set.Tag[Victim] != 0);
         Set.Tag[Victim] = TagOf(h);
         Set.Hits[Victim] = 0;
     }
