@@ -404,9 +404,10 @@ void TRpCustomBand::MakeSpace() {
     TRpPage* Pg = R->Page();
     if (Pg->PrintOrder() == RowByRow && Pg->Columns() > 1) return;
     const int Needed = RoundToInt(LinkedHeight());
-    const Extended Printable = Pg->NativeValue(pgLength) - Pg->NativeValue(pgTop) - Pg->NativeValue(pgBottom);
+    // the page's printable length is asked only of a band the room left does not hold
+    auto Printable = [Pg] { return Pg->NativeValue(pgLength) - Pg->NativeValue(pgTop) - Pg->NativeValue(pgBottom); };
     const bool PageExists = R->PageNumber() > 0;
-    const bool Fits = FRpBandType == rbPageFooter || Needed <= R->AvailableSpace() || Needed > Printable;
+    const bool Fits = FRpBandType == rbPageFooter || Needed <= R->AvailableSpace() || Needed > Printable();
     if (Fits && PageExists) {
         if (FRpBandType == rbDetail) R->RunState().DetailBreak = false;
         return;

@@ -177,11 +177,20 @@ void TRpFrame::PaintIt(TCanvas* Canvas, const TRect& Rect, Extended XFactor, Ext
     }
 
     // The report the frame prints in, and for a band its frame lines.
+    // The three kinds are apart: one walk of the parent's class chain stops at the kind it is
+    // (a band's is found two steps up; two class tests walked it whole for the printable test).
+    TClass Kind = nullptr;
+    if (FParent)
+        for (TClass C = FParent->ClassType(); C && !Kind; C = C->ClassParent())
+            if (C == TRpPrintable::StaticClass() || C == TRpCustomBand::StaticClass() ||
+                C == TCustomRpReport::StaticClass())
+                Kind = C;
     IRpReport* Report = nullptr;
     std::vector<TFrameLine> Lines;
-    if (auto* Pr = RpClassCast<TRpPrintable>(FParent)) {
-        Report = Pr->ParentReport();
-    } else if (auto* Band = RpClassCast<TRpCustomBand>(FParent)) {
+    if (Kind == TRpPrintable::StaticClass()) {
+        Report = static_cast<TRpPrintable*>(FParent)->ParentReport();
+    } else if (Kind == TRpCustomBand::StaticClass()) {
+        auto* Band = static_cast<TRpCustomBand*>(FParent);
         Report = Band->ParentReport();
         if (Band->HasFrameLineControls()) Lines = BandFrameLines(Band, Rect, XFactor);
         for (const TFrameLine& L : Lines) {
@@ -189,8 +198,8 @@ void TRpFrame::PaintIt(TCanvas* Canvas, const TRect& Rect, Extended XFactor, Ext
             const int X0 = L.X - L.Thickness / 2;
             Canvas->FillRect(TRect(X0, Rect.Top, X0 + L.Thickness, Rect.Bottom));
         }
-    } else if (auto* R = RpClassCast<TCustomRpReport>(FParent)) {
-        Report = R;
+    } else if (Kind == TCustomRpReport::StaticClass()) {
+        Report = static_cast<TCustomRpReport*>(FParent);
     }
     Canvas->Brush()->SetStyle(bsClear);
     if (!Report || !Report->Exporting() || !Report->ExportFilter()) return;

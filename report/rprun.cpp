@@ -364,6 +364,90 @@ bool RpReportParts::RecordGone() {
 
 namespace {
 
+// The records a data loop printed, known by their bookmarks' bytes. They are looked up only after
+// a new view restarted the loop (only a new view can put a printed record ahead of it again), so
+// a record costs little to note and little memory: the bookmarks of a walk in order are mostly
+// numbers that follow one another (a row's place or id of up to 8 bytes), noted as runs of them;
+// any other is noted by a hash of its bytes. A list of a hash per record faulted in a fresh page
+// of memory every 512 records.
+class TPrintedRecords {
+public:
+    // The room for Count hashes is taken once the first bookmark not in a run comes.
+    void Expect(size_t Count) { FExpected = Count; }
+
+    // Notes a record printed (B not empty).
+    void Add(const TBookmark& B) {
+        const size_t Size = B.size();
+        if (Size > sizeof(std::uint64_t)) {
+            if (FHashes.empty() && FExpected) FHashes.reserve(FExpected);
+            FHashes.push_back(Hash(B.data(), Size));
+            return;
+        }
+        const std::uint64_t V = Number(B.data(), Size);
+        if (FRun.Count && Size == FRun.Size && V == FRun.First + FRun.Count) {
+            ++FRun.Count;
+            return;
+        }
+        EndRun();
+        FRun = {V, 1, Size};
+    }
+
+    // Whether the record of B was noted as printed.
+    bool Contains(const TBookmark& B) {
+        Index();
+        return FIndex.count(Hash(B.data(), B.size())) != 0;
+    }
+
+private:
+    struct TRun {
+        std::uint64_t First = 0;  // the bookmark's bytes read as a number, the lowest byte first
+        std::uint64_t Count = 0;
+        size_t Size = 0;          // of the bookmarks' bytes
+    };
+
+    static std::uint64_t Number(const Byte* B, size_t Size) {
+        std::uint64_t V = 0;
+        for (size_t i = 0; i < Size; ++i) V |= std::uint64_t(B[i]) << (8 * i);
+        return V;
+    }
+    static void Bytes(std::uint64_t V, size_t Size, Byte* B) {
+        for (size_t i = 0; i < Size; ++i) B[i] = Byte(V >> (8 * i));
+    }
+    static std::uint64_t Hash(const Byte* B, size_t Size) {
+        return std::hash<std::string_view>()(std::string_view(reinterpret_cast<const char*>(B), Size));
+    }
+    static std::uint64_t Hash(std::uint64_t V, size_t Size) {
+        Byte B[sizeof(std::uint64_t)];
+        Bytes(V, Size, B);
+        return Hash(B, Size);
+    }
+
+    // Closes the run being noted: one of a single record is kept by its hash.
+    void EndRun() {
+        if (FRun.Count == 1) FHashes.push_back(Hash(FRun.First, FRun.Size));
+        else if (FRun.Count > 1) FRuns.push_back(FRun);
+        FRun = {};
+    }
+
+    // Takes the records noted since the last look-up into the index (the run being noted is
+    // closed: the next record begins another).
+    void Index() {
+        EndRun();
+        for (; FHashesIndexed < FHashes.size(); ++FHashesIndexed) FIndex.insert(FHashes[FHashesIndexed]);
+        for (; FRunsIndexed < FRuns.size(); ++FRunsIndexed) {
+            const TRun& Run = FRuns[FRunsIndexed];
+            for (std::uint64_t k = 0; k < Run.Count; ++k) FIndex.insert(Hash(Run.First + k, Run.Size));
+        }
+    }
+
+    std::vector<std::uint64_t> FHashes;
+    std::vector<TRun> FRuns;
+    TRun FRun;  // being noted
+    size_t FExpected = 0;
+    size_t FHashesIndexed = 0, FRunsIndexed = 0;
+    std::unordered_set<std::uint64_t> FIndex;
+};
+
 // Lets the window system in between records: a record costs a few dozen microseconds, and a pass
 // that repaints the preview (a new page, its thumbnail, the progress) far more, so the passes come
 // 25 times a second (the first at once), timed from the start of the last one: the window answers
@@ -473,22 +557,16 @@ void TRpController::RunDataLoop() {
         AtNo = Data->RecNo();
         MovesAt = Data->Moves();
     };
-    // The records printed, by a hash of their bookmark's bytes. Only a new view can put a printed
-    // record ahead of the loop again, so they are looked up only after one did.
-    std::vector<std::uint64_t> PrintedList;
-    // Taken whole at once where the count is known: grown record by record, the list was copied
-    // and its new memory's pages faulted in time after time. A count may be one given in the
-    // records' place: beyond a few million it grows as it goes.
-    if (Report && RecordCount > 0) PrintedList.reserve(size_t(std::min(RecordCount, 1 << 22)));
-    std::unordered_set<std::uint64_t> Printed;
-    size_t PrintedIndexed = 0;
+    // The records printed. Only a new view can put a printed record ahead of the loop again, so
+    // they are looked up only after one did.
+    TPrintedRecords Printed;
+    // Hashes are given their room whole at once where the count is known: grown record by record,
+    // the list was copied and its new memory's pages faulted in time after time. A count may be
+    // one given in the records' place: beyond a few million it grows as it goes.
+    if (Report && RecordCount > 0) Printed.Expect(size_t(std::min(RecordCount, 1 << 22)));
     bool Restarted = false;
-    auto BookmarkHash = [](const TBookmark& B) -> std::uint64_t {
-        return std::hash<std::string_view>()(std::string_view(reinterpret_cast<const char*>(B.data()), B.size()));
-    };
     auto PassPrinted = [&] {
-        for (; PrintedIndexed < PrintedList.size(); ++PrintedIndexed) Printed.insert(PrintedList[PrintedIndexed]);
-        while (!Data->Eof() && Printed.count(BookmarkHash(Data->GetBookmark()))) {
+        while (!Data->Eof() && Printed.Contains(Data->GetBookmark())) {
             Data->Next();
             CheckDataSet();
         }
@@ -546,7 +624,7 @@ void TRpController::RunDataLoop() {
         ++DetailNumber;
         if (HasData) {
             if (At.empty() || Data->Moves() != MovesAt) TakeRecord();
-            if (!At.empty()) PrintedList.push_back(BookmarkHash(At));
+            if (!At.empty()) Printed.Add(At);
             Hold.Hold(&At, MovesAt);
         }
         PrintGroupHeaders();
