@@ -94,12 +94,25 @@ bool TRpPrintableSize::TakePixelBounds(const TPixelBounds& Bounds, const TPixelB
         return Panel ? R * PanelZoom / 100 : R;
     };
     bool Changed = false;
+    // Shown at 100 % (a run's pixels), the value a native value shows is within the slack of a
+    // pixel only when it rounds to that pixel, which is Showing: another pixel differs from it
+    // (a native value that is no number shows none and is asked as it always was). And a whole
+    // pixel's native value comes back as that pixel: the way back divides out the same factors
+    // the way there multiplied in, in long double, within 2^-30 of the pixel for any int.
+    const bool Plain = PanelZoom == 100 && FResolution != 0 && FZoom != 0;
     // A value the control already shows for its native one keeps the native value: a coordinate
     // given again beside one that changes is not rounded to the pixel. Applied: the pixels the
     // control is given for the native value (as ApplyToParent works them out).
     auto Take = [&](bool Horizontal, Extended& Native, int Value, int Showing, int& Applied) {
         Applied = Showing;
-        if (Showing == Value || !Differs(Shows(Horizontal, Native), Value)) return;
+        if (Showing == Value) return;
+        if (Plain && !std::isnan(Native)) {
+            Native = UnitsToNative(Pixels, Horizontal, Value);
+            Applied = Value;
+            Changed = true;
+            return;
+        }
+        if (!Differs(Shows(Horizontal, Native), Value)) return;
         Native = UnitsToNative(Pixels, Horizontal, Value);
         Applied = ToPixels(NativeToUnits(Pixels, Horizontal, Native));
         Changed = true;
