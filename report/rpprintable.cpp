@@ -54,6 +54,7 @@ Extended TRpPrintableSize::GetValue(int Index) {
 }
 
 void TRpPrintableSize::SetValue(int Index, Extended Value) {
+    ++FNativeStamp;
     switch (Index) {
         case 0: FHeight = UnitsToNative(GetUnits(), false, Value); break;
         case 1: FLeft = UnitsToNative(GetUnits(), true, Value); break;
@@ -121,6 +122,7 @@ bool TRpPrintableSize::TakePixelBounds(const TPixelBounds& Bounds, const TPixelB
     Take(true, FWidth, Bounds.Width, Shown.Width, Applied.Width);
     Take(false, FTop, Bounds.Top, Shown.Top, Applied.Top);
     Take(true, FLeft, Bounds.Left, Shown.Left, Applied.Left);
+    if (Changed) ++FNativeStamp;
     return Changed;
 }
 
@@ -145,6 +147,7 @@ TRpPrintableSize::TPixelBounds TRpPrintableSize::PixelBounds() {
 void TRpPrintableSize::LoadStoredValues(TReader* Reader) {
     Reader->ReadListBegin();
     Extended* Fields[4] = {&FHeight, &FLeft, &FTop, &FWidth};
+    ++FNativeStamp;
     // A damaged layout's value that is no number, or a height or width below 0, is passed over:
     // the printable keeps the one it has.
     for (int i = 0; i < 4 && !Reader->EndOfList(); ++i) {
@@ -172,6 +175,7 @@ void TRpPrintableSize::Assign(TPersistent* Source) {
         FLeft = S->FLeft;
         FTop = S->FTop;
         FWidth = S->FWidth;
+        ++FNativeStamp;
         ApplyToParent();
         return;
     }
