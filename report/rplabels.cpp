@@ -466,13 +466,11 @@ void TRpCustomLabel::FitBox(int W, int LineHeight, bool NoLines) {
         if (NewH < LineHeight) NewH = LineHeight;
         // During a run most records fit the text to the box of the record before: the same
         // bounds asked again over unchanged sizes change nothing and are not set again.
-        const TLastFit Fit{L, Top(), W, NewH, FSize->NativeLeft(), FSize->NativeTop(), FSize->NativeWidth(),
-                           FSize->NativeHeight()};
+        const TLastFit Fit{L, Top(), W, NewH, FSize->NativeStamp()};
         if (!(FIsPrinting && !AlignToBand() && FLastFit && *FLastFit == Fit)) {
             FLastFitHeld = false;
             SetBounds(L, Top(), W, NewH);
-            FLastFit = TLastFit{L, Top(), W, NewH, FSize->NativeLeft(), FSize->NativeTop(), FSize->NativeWidth(),
-                                FSize->NativeHeight()};
+            FLastFit = TLastFit{L, Top(), W, NewH, FSize->NativeStamp()};
         }
     } catch (...) {
         UpdatingBounds = false;
@@ -490,11 +488,8 @@ void TRpCustomLabel::FitHeldBox(int W) {
         default: break;
     }
     const int T = Top(), H = Height();
-    const Extended NL = FSize->NativeLeft(), NT = FSize->NativeTop(), NW = FSize->NativeWidth(),
-                   NH = FSize->NativeHeight();
     // the native values as the last fit left them (and the control's bounds as it set them)
-    const bool AsLeft = FLastFitHeld && FLastFit && FLastFit->NativeLeft == NL && FLastFit->NativeTop == NT &&
-                        FLastFit->NativeWidth == NW && FLastFit->NativeHeight == NH &&
+    const bool AsLeft = FLastFitHeld && FLastFit && FLastFit->NativeStamp == FSize->NativeStamp() &&
                         FLastHeldSet == TRpPrintableSize::TPixelBounds{FLeft, FTop, FWidth, FHeight};
     if (AsLeft && FLastFit->Left == L && FLastFit->Top == T && FLastFit->Width == W && FLastFit->Height == H) return;
     const TRpPrintableSize::TPixelBounds Bounds{L, T, W, H}, Shown = AsLeft ? FLastHeldShown : FSize->PixelBounds();
@@ -514,8 +509,7 @@ void TRpCustomLabel::FitHeldBox(int W) {
     }
     FLastHeldSet = Applied;
     FLastFitHeld = true;
-    FLastFit = TLastFit{L, FTop, W, H, FSize->NativeLeft(), FSize->NativeTop(), FSize->NativeWidth(),
-                        FSize->NativeHeight()};
+    FLastFit = TLastFit{L, FTop, W, H, FSize->NativeStamp()};
 }
 
 void TRpCustomLabel::ApplyHeldBox() {

@@ -136,10 +136,11 @@ protected:
     bool HasPlacedBox = false;
     int PlacedLeft = 0;
     int PlacedWidth = 0;
-    // The bounds the last fit asked for and the sizes it left (pixels, then native units).
+    // The bounds the last fit asked for (pixels) and the native sizes it left, by their stamp
+    // (TRpPrintableSize::NativeStamp): the same stamp, the same sizes.
     struct TLastFit {
         int Left, Top, Width, Height;
-        Extended NativeLeft, NativeTop, NativeWidth, NativeHeight;
+        std::uint64_t NativeStamp;
         bool operator==(const TLastFit&) const = default;
     };
     std::optional<TLastFit> FLastFit;

@@ -54,6 +54,7 @@ Extended TRpPrintableSize::GetValue(int Index) {
 }
 
 void TRpPrintableSize::SetValue(int Index, Extended Value) {
+    ++FNativeStamp;
     switch (Index) {
         case 0: FHeight = UnitsToNative(GetUnits(), false, Value); break;
         case 1: FLeft = UnitsToNative(GetUnits(), true, Value); break;
@@ -94,12 +95,25 @@ bool TRpPrintableSize::TakePixelBounds(const TPixelBounds& Bounds, const TPixelB
         return Panel ? R * PanelZoom / 100 : R;
     };
     bool Changed = false;
+    // Shown at 100 % (a run's pixels), the value a native value shows is within the slack of a
+    // pixel only when it rounds to that pixel, which is Showing: another pixel differs from it
+    // (a native value that is no number shows none and is asked as it always was). And a whole
+    // pixel's native value comes back as that pixel: the way back divides out the same factors
+    // the way there multiplied in, in long double, within 2^-30 of the pixel for any int.
+    const bool Plain = PanelZoom == 100 && FResolution != 0 && FZoom != 0;
     // A value the control already shows for its native one keeps the native value: a coordinate
     // given again beside one that changes is not rounded to the pixel. Applied: the pixels the
     // control is given for the native value (as ApplyToParent works them out).
     auto Take = [&](bool Horizontal, Extended& Native, int Value, int Showing, int& Applied) {
         Applied = Showing;
-        if (Showing == Value || !Differs(Shows(Horizontal, Native), Value)) return;
+        if (Showing == Value) return;
+        if (Plain && !std::isnan(Native)) {
+            Native = UnitsToNative(Pixels, Horizontal, Value);
+            Applied = Value;
+            Changed = true;
+            return;
+        }
+        if (!Differs(Shows(Horizontal, Native), Value)) return;
         Native = UnitsToNative(Pixels, Horizontal, Value);
         Applied = ToPixels(NativeToUnits(Pixels, Horizontal, Native));
         Changed = true;
@@ -108,6 +122,7 @@ bool TRpPrintableSize::TakePixelBounds(const TPixelBounds& Bounds, const TPixelB
     Take(true, FWidth, Bounds.Width, Shown.Width, Applied.Width);
     Take(false, FTop, Bounds.Top, Shown.Top, Applied.Top);
     Take(true, FLeft, Bounds.Left, Shown.Left, Applied.Left);
+    if (Changed) ++FNativeStamp;
     return Changed;
 }
 
@@ -132,6 +147,7 @@ TRpPrintableSize::TPixelBounds TRpPrintableSize::PixelBounds() {
 void TRpPrintableSize::LoadStoredValues(TReader* Reader) {
     Reader->ReadListBegin();
     Extended* Fields[4] = {&FHeight, &FLeft, &FTop, &FWidth};
+    ++FNativeStamp;
     // A damaged layout's value that is no number, or a height or width below 0, is passed over:
     // the printable keeps the one it has.
     for (int i = 0; i < 4 && !Reader->EndOfList(); ++i) {
@@ -159,6 +175,7 @@ void TRpPrintableSize::Assign(TPersistent* Source) {
         FLeft = S->FLeft;
         FTop = S->FTop;
         FWidth = S->FWidth;
+        ++FNativeStamp;
         ApplyToParent();
         return;
     }

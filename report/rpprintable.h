@@ -134,6 +134,9 @@ public:
     Extended NativeLeft() const { return FLeft; }
     Extended NativeTop() const { return FTop; }
     Extended NativeWidth() const { return FWidth; }
+    // Counts the writes of the native values: while it stays, they are the values they were when
+    // it was read (a write of the same value counts too).
+    std::uint64_t NativeStamp() const { return FNativeStamp; }
 
     // The control takes the pixel bounds of the native values.
     void ApplyToParent() override;
@@ -161,6 +164,7 @@ private:
     Extended FLeft = 20;
     Extended FTop = 20;
     Extended FWidth = 20;
+    std::uint64_t FNativeStamp = 0;
     TRpPrintable* FParent = nullptr;
 };
 

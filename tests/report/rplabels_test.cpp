@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -63,6 +65,61 @@ TEST(RpPrintable, BoundsAndNativeSizeStayInStep) {
     const int Before = F.Report->Modifications;
     P->SetBounds(P->Left(), P->Top(), P->Width(), P->Height());
     EXPECT_EQ(F.Report->Modifications, Before);
+}
+
+// A pixel bound that differs from the one shown takes that pixel's native value, and the control
+// is given exactly that pixel, at any resolution and zoom of the size; the pixels shown afterwards
+// are the ones given. A native value that is no number, and one a band shown at another zoom
+// shows at the pixel given already, keep their value.
+TEST(RpPrintable, APixelGivenTakesItsNativeValueAndShowsAsIt) {
+    TOwned<TRpPrintableSize> Size = NewOwned<TRpPrintableSize>(nullptr);
+    Size->SetUnits(Native);
+    const std::array<Extended, 4> Natives{123.456L, 7.77L, 1000.1L, 0.3L};  // height, left, top, width
+    for (const int Resolution : {96, 72, 300, 1, -50})
+        for (const int Zoom : {100, 37, 250}) {
+            Size->SetResolution(Resolution);
+            Size->SetZoom(Zoom);
+            for (const int Pixel : {0, 1, -7, 13, 997, 123457, 2000000000}) {
+                for (int i = 0; i < 4; ++i) Size->SetValue(i, Natives[size_t(i)]);
+                const TRpPrintableSize::TPixelBounds Shown = Size->PixelBounds(),
+                                                     Given{Pixel, Pixel + 1, Pixel / 3, Pixel % 5};
+                TRpPrintableSize::TPixelBounds Applied{};
+                const bool Changed = Size->TakePixelBounds(Given, Shown, Applied);
+                const auto Where = u"%1 dpi, %2 %, pixel %3"_s.arg(Resolution).arg(Zoom).arg(Pixel).toStdString();
+                EXPECT_EQ(Applied, Given) << Where;
+                EXPECT_EQ(Size->PixelBounds(), Given) << Where;
+                EXPECT_EQ(Changed, !(Shown == Given)) << Where;
+                const std::array<std::pair<int, int>, 4> Coordinate{
+                    {{Given.Height, Shown.Height}, {Given.Left, Shown.Left}, {Given.Top, Shown.Top},
+                     {Given.Width, Shown.Width}}};
+                for (int i = 0; i < 4; ++i) {
+                    const auto [Value, Showing] = Coordinate[size_t(i)];
+                    const Extended Expected =
+                        Value == Showing ? Natives[size_t(i)] : Size->UnitsToNative(Pixels, i % 2 == 1, Value);
+                    EXPECT_EQ(Size->GetValue(i), Expected) << Where << ", value " << i;
+                }
+            }
+        }
+    Size->SetResolution(96);
+    Size->SetZoom(100);
+    const TRpPrintableSize::TPixelBounds Shown = Size->PixelBounds();
+    Size->SetValue(1, std::nanl(""));
+    TRpPrintableSize::TPixelBounds Applied{};
+    Size->TakePixelBounds({Shown.Left + 5, Shown.Top, Shown.Width, Shown.Height}, Shown, Applied);
+    EXPECT_TRUE(std::isnan(Size->NativeLeft()));
+    EXPECT_EQ(Applied.Left, Shown.Left);
+
+    // A band at 200 % shows the native value of 10 pixels at 20: 20 given keeps it, 21 does not.
+    TPrintableFixture F;
+    auto* P = F.Add<TRpLabel>("L1");
+    P->SetAutoSize(false);
+    P->SetBounds(10, 10, 50, 20);
+    const Extended TenPixels = P->Size()->NativeLeft();
+    F.Band->Zoom = 200;
+    P->SetBounds(20, 10, 50, 20);
+    EXPECT_EQ(P->Size()->NativeLeft(), TenPixels);
+    P->SetBounds(21, 10, 50, 20);
+    EXPECT_EQ(P->Size()->NativeLeft(), P->Size()->UnitsToNative(Pixels, true, 21));
 }
 
 TEST(RpPrintable, ZoomedBandShowsPixelsAtItsZoom) {
